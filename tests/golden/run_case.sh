@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs one golden case: a program, a command line and input files in; the
+# exit status, standard error, standard output and output files compared
+# byte for byte with the expected ones.
+#
+#   run_case.sh PROGRAM CASE_DIR
+#
+# A case directory holds
+#   args              the command line after the program name (optional)
+#   stdin             the standard input (optional; /dev/null otherwise)
+#   expected.status   the exit status
+#   expected.stderr   the standard error (optional)
+#   expected.stdout   the standard output (optional); hexadecimal node
+#                     addresses printed as "#<digits>" are compared as "#ADDR"
+#   expect/FILE       files the program must write, byte exact
+#   notes             free text, ignored
+# and any other files, which are copied as the program's inputs.
+# The program runs inside a scratch copy of the case as ./NAME, where NAME is
+# the program's own base name.  With GOLDEN_UPDATE=1 the expectations are
+# rewritten from what the program did, for review as a diff.
+set -u
+prog=$(realpath "$1")
+case_dir=$(realpath "$2")
+name=$(basename "$prog")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for f in "$case_dir"/* "$case_dir"/.[!.]*; do
+  [ -e "$f" ] || continue
+  b=$(basename "$f")
+  case "$b" in
+    expected.*|expect|notes|args|stdin) ;;
+    *) cp -R "$f" "$work/" ;;
+  esac
+done
+ln -s "$prog" "$work/$name"
+
+args=()
+if [ -f "$case_dir/args" ]; then
+  set -f
+  read -r -a args < "$case_dir/args" || true
+  set +f
+fi
+input=/dev/null
+[ -f "$case_dir/stdin" ] && input="$case_dir/stdin"
+
+(cd "$work" && exec "./$name" "${args[@]}" < "$input" > "$work/.stdout" 2> "$work/.stderr")
+status=$?
+
+mask() { sed -E 's/#[0-9a-fA-F]+>/#ADDR>/g' "$1"; }
+
+if [ "${GOLDEN_UPDATE:-0}" = 1 ]; then
+  echo "$status" > "$case_dir/expected.status"
+  cp "$work/.stderr" "$case_dir/expected.stderr"
+  if [ -s "$work/.stdout" ] || [ -f "$case_dir/expected.stdout" ]; then
+    mask "$work/.stdout" > "$case_dir/expected.stdout"
+  fi
+  if [ -d "$case_dir/expect" ]; then
+    for f in "$case_dir"/expect/*; do
+      [ -e "$work/$(basename "$f")" ] && cp "$work/$(basename "$f")" "$f"
+    done
+  fi
+  echo "updated $case_dir"
+  exit 0
+fi
+
+fail=0
+expected_status=$(cat "$case_dir/expected.status" 2>/dev/null || echo 0)
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  fail=1
+fi
+if [ -f "$case_dir/expected.stderr" ] && ! cmp -s "$work/.stderr" "$case_dir/expected.stderr"; then
+  echo "standard error differs:"
+  diff "$case_dir/expected.stderr" "$work/.stderr" | head -40
+  fail=1
+fi
+if [ -f "$case_dir/expected.stdout" ]; then
+  if ! mask "$work/.stdout" | cmp -s - "$case_dir/expected.stdout"; then
+    echo "standard output differs:"
+    mask "$work/.stdout" | diff "$case_dir/expected.stdout" - | head -40
+    fail=1
+  fi
+fi
+if [ -d "$case_dir/expect" ]; then
+  for f in "$case_dir"/expect/*; do
+    [ -e "$f" ] || continue
+    b=$(basename "$f")
+    if [ ! -f "$work/$b" ]; then
+      echo "missing output file $b"
+      fail=1
+    elif ! cmp -s "$work/$b" "$f"; then
+      echo "output file $b differs:"
+      diff "$f" "$work/$b" | head -40
+      fail=1
+    fi
+  done
+fi
+[ "$fail" = 0 ] && echo "ok"
+exit "$fail"
