@@ -3,14 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-struct TreeNode;  // syntax/tree.h
+#include "syntax/tree.h"
 
-// Output streams of the current source.  The driver creates both files, installs
-// their buffers, stores the streams here before parsing, and closes them after.
-extern std::FILE* proc_file;    // the .u1 procedure file
-extern std::FILE* global_file;  // the .u2 global file
+// Everything is written to the streams of the current source that the driver
+// opens: u1_stream (procedure file) and u2_stream (global file), driver/driver.h.
 
 // ---- procedure file (.u1) --------------------------------------------------
 // One line each, in the formats later stages of the tool chain read.
@@ -39,10 +36,10 @@ void write_globals();
 // ---- tree translation --------------------------------------------------------
 // Writes the code of one complete procedure (an NK_PROC tree) to the procedure
 // file, and the statistics line on standard error unless -s.
-void translate_procedure(TreeNode* proc);
+void translate_procedure(TreeRef proc);
 // Writes the code of one node; returns the number of arguments it stands for
 // (the element count of an NK_ELIST, 1 for any other node).
-int traverse(TreeNode* node);
+int traverse(TreeRef node);
 
 // ---- operator tables ---------------------------------------------------------
 void binop(int token);  // instruction(s) of a binary or augmented operator
