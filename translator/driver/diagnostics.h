@@ -5,12 +5,14 @@
 
 #include "syntax/tree.h"
 
-// Run-wide counters (never reset between sources).
-extern int16_t error_count;
-extern int16_t warning_count;
+// Run-wide counters (never reset between sources).  They are wider than the
+// 16 bits of the messages' numbers so that a run with very many errors can
+// never wrap to zero and end with the status of a clean run.
+extern int error_count;
+extern int warning_count;
 // Errors since the last record or procedure declaration was finished; the
 // grammar actions read it to decide whether a declaration is written out.
-extern int16_t decl_error_count;
+extern int decl_error_count;
 
 // The source being translated, as completed ("stdin" for standard input), or
 // null outside a translation.  Every message starts with "<current_file>, ".

@@ -140,7 +140,7 @@ struct TokenEntry {
 // the operators; ended by an entry with code 0.
 extern const TokenEntry token_table[];
 // First reserved-word entry of token_table for each letter a..z, or null.
-extern const TokenEntry *const reserved_index[26];
+extern const TokenEntry *const *const reserved_index;
 
 // The token-table entry of a code, or null when the code has none.
 const TokenEntry *find_token(int code);
@@ -159,5 +159,6 @@ struct OperatorRow {
 
 // operator_table holds all sub-tables one after another; sub-table 0 is the
 // start.  operator_subtable[i] is the index of the first row of sub-table i.
-extern const OperatorRow operator_table[];
-extern const uint16_t operator_subtable[];
+extern const OperatorRow *const operator_table;
+extern const uint16_t *const operator_subtable;
+extern const int operator_subtable_count;

@@ -1,0 +1,230 @@
+// Driver: command line, the per-source sequence and the closing summary.
+#include "driver/driver.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "lexer/lexer.h"
+#include "lexer/tokens.h"
+#include "symtab/symtab.h"
+#include "syntax/parser.h"
+
+int16_t silent_flag = 0;
+int16_t trace_flag = 0;
+int16_t implicit_scope = TOKEN_LOCAL;
+
+FILE *source_stream = nullptr;
+FILE *u1_stream = nullptr;
+FILE *u2_stream = nullptr;
+
+namespace {
+
+// Stream buffers, one per open file, installed right after each open.  Their
+// size is ours to choose: larger buffers mean fewer system calls.
+constexpr size_t stream_buffer_size = 1 << 16;
+char source_buffer[stream_buffer_size];
+char u1_buffer[stream_buffer_size];
+char u2_buffer[stream_buffer_size];
+char stderr_buffer[1 << 12];
+
+const char *program_name = "gtran";
+int m_option_count = 0;
+
+// Source names in command-line order.  The list grows with the command line,
+// so every name given is translated, however many there are.
+std::vector<const char *> file_list;
+
+// Reads the number of a -S option: blanks and tabs, an optional sign, digits
+// up to the first non-digit.  Returns 0 (invalid) for anything outside
+// 1..32767, without overflowing on long digit runs.
+int size_value(const char *text) {
+    while (*text == ' ' || *text == '\t')
+        text++;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        value = value * 10 + (*text - '0');
+        if (value > 32767)
+            return 0;
+    }
+    if (negative)
+        return 0;
+    return static_cast<int>(value);
+}
+
+// A -S option; false when it is a bad argument.
+bool size_option(const char *arg) {
+    char letter = arg[2];
+    if (letter == '\0')
+        return false;
+    if (arg[3] == 'h') {
+        int value = size_value(arg + 4);
+        if (value == 0)
+            return false;
+        int16_t v = static_cast<int16_t>(value);
+        switch (letter) {
+        case 'l': local_buckets = v; return true;
+        case 'g': global_buckets = v; return true;
+        case 'c': const_buckets = v; return true;
+        case 'i': ident_buckets = v; return true;
+        case 'f': return true;
+        default: return false;
+        }
+    }
+    int value = size_value(arg + 3);
+    if (value == 0)
+        return false;
+    int16_t v = static_cast<int16_t>(value);
+    switch (letter) {
+    case 't': tree_words = v; return true;
+    case 'l': local_entries = v; return true;
+    case 'g': global_entries = v; return true;
+    case 'c': const_entries = v; return true;
+    case 'i': ident_entries = v; return true;
+    case 's': string_bytes = v; return true;
+    case 'C':
+    case 'L':
+    case 'f':
+    case 'r': return true;
+    default: return false;
+    }
+}
+
+void scan_arguments(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] != '-' || arg[1] == '\0') {
+            file_list.push_back(arg);
+            continue;
+        }
+        bool good = true;
+        switch (arg[1]) {
+        case 'D': break;
+        case 'm': m_option_count++; break;
+        case 's': silent_flag++; break;
+        case 't': trace_flag++; break;
+        case 'u': implicit_scope = 0; break;
+        case 'S': good = size_option(arg); break;
+        default: good = false; break;
+        }
+        if (!good)
+            std::fprintf(stderr, "bad argument: %s\n", arg);
+    }
+}
+
+// The name with ".gex" appended when it has no extension: when none of
+// ".", "\", "/", ":" occurs, or the last of them is not ".".
+void complete_name(std::string &dest, const char *name) {
+    dest = name;
+    size_t last = dest.find_last_of(".\\/:");
+    if (last == std::string::npos || dest[last] != '.')
+        dest += ".gex";
+}
+
+void translate_file(const char *entry) {
+    static std::string completed, u1_name, u2_name;
+    source_line = 1;
+    if (m_option_count > 0) {
+        std::fputs("-m option not supported on MS-DOS\n", stderr);
+        std::fflush(nullptr);
+        std::exit(2);
+    }
+    const char *name;
+    if (std::strcmp(entry, "-") == 0) {
+        source_stream = stdin;
+        name = "stdin";
+    } else {
+        complete_name(completed, entry);
+        name = completed.c_str();
+        source_stream = std::fopen(name, "r");
+    }
+    if (source_stream == nullptr) {
+        std::fprintf(stderr, "%s: cannot open %s\n", program_name, name);
+        error_count++;
+        return;
+    }
+    std::setvbuf(source_stream, source_buffer, _IOFBF, sizeof source_buffer);
+    if (!silent_flag)
+        std::fprintf(stderr, "%s:\n", name);
+
+    make_output_name(u1_name, name, ".u1");
+    make_output_name(u2_name, name, ".u2");
+    u1_stream = std::fopen(u1_name.c_str(), "w");
+    if (u1_stream == nullptr) {
+        std::fprintf(stderr, "%s: cannot create %s\n", program_name, u1_name.c_str());
+        error_count++;
+        if (source_stream != stdin)
+            std::fclose(source_stream);
+        return;
+    }
+    std::setvbuf(u1_stream, u1_buffer, _IOFBF, sizeof u1_buffer);
+    u2_stream = std::fopen(u2_name.c_str(), "w");
+    if (u2_stream == nullptr) {
+        std::fprintf(stderr, "%s: cannot create %s\n", program_name, u2_name.c_str());
+        error_count++;
+        if (source_stream != stdin)
+            std::fclose(source_stream);
+        std::fclose(u1_stream);
+        return;
+    }
+    std::setvbuf(u2_stream, u2_buffer, _IOFBF, sizeof u2_buffer);
+
+    current_file = name;
+    reset_for_file();
+    parse_source();
+    current_file = nullptr;
+
+    if (source_stream != stdin)
+        std::fclose(source_stream);
+    else
+        std::clearerr(stdin);
+    std::fclose(u1_stream);
+    std::fclose(u2_stream);
+    source_stream = u1_stream = u2_stream = nullptr;
+}
+
+void print_summary() {
+    if (error_count == 1)
+        std::fputs("1 error; ", stderr);
+    else if (error_count > 1)
+        std::fprintf(stderr, "%d errors; ", error_count);
+    else if (!silent_flag)
+        std::fputs("No errors; ", stderr);
+
+    if (warning_count == 1)
+        std::fputs("1 warning\n", stderr);
+    else if (warning_count > 1)
+        std::fprintf(stderr, "%d warnings\n", warning_count);
+    else if (!silent_flag)
+        std::fputs("no warnings\n", stderr);
+    else if (error_count > 0)
+        std::fputs("\n", stderr);
+}
+
+} // namespace
+
+std::string &make_output_name(std::string &dest, const char *source, const char *ext) {
+    const char *slash = std::strrchr(source, '/');
+    dest = slash != nullptr ? slash + 1 : source;
+    size_t dot = dest.rfind('.');
+    if (dot != std::string::npos)
+        dest.resize(dot);
+    dest += ext;
+    return dest;
+}
+
+int run_translator(int argc, char **argv) {
+    if (argc > 0 && argv[0] != nullptr)
+        program_name = argv[0];
+    std::setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
+    scan_arguments(argc, argv);
+    for (const char *entry : file_list)
+        translate_file(entry);
+    print_summary();
+    std::fflush(nullptr);
+    return error_count > 0 ? 1 : 0;
+}

@@ -1,0 +1,437 @@
+// Scanner: tokens and their tree leaves from the characters of a source.
+#include <array>
+#include <cstdio>
+
+#include "driver/diagnostics.h"
+#include "driver/driver.h"
+#include "lexer/lexer.h"
+#include "symtab/symtab.h"
+
+int16_t source_line = 1;
+int16_t source_column = 0;
+int16_t token_line = 0;
+int16_t token_column = 0;
+TreeRef token_leaf = TREE_NULL;
+
+namespace {
+
+constexpr int END_OF_INPUT = -1;
+
+// ---- character classes and escapes (codes 0..127) ----
+enum : uint8_t { CC_SPACE = 1, CC_UPPER = 2, CC_LOWER = 4, CC_UNDERSCORE = 8, CC_DIGIT = 16 };
+constexpr uint8_t CC_IDENT_START = CC_UPPER | CC_LOWER | CC_UNDERSCORE;
+constexpr uint8_t CC_IDENT = CC_IDENT_START | CC_DIGIT;
+
+constexpr std::array<uint8_t, 128> build_char_classes() {
+    std::array<uint8_t, 128> table{};
+    for (int c = 9; c <= 13; c++)
+        table[c] = CC_SPACE;
+    table[' '] = CC_SPACE;
+    for (int c = 'A'; c <= 'Z'; c++)
+        table[c] = CC_UPPER;
+    for (int c = 'a'; c <= 'z'; c++)
+        table[c] = CC_LOWER;
+    table['_'] = CC_UNDERSCORE;
+    for (int c = '0'; c <= '9'; c++)
+        table[c] = CC_DIGIT;
+    return table;
+}
+constexpr std::array<uint8_t, 128> char_class_table = build_char_classes();
+
+// Characters 128..255 (and the end of input) belong to no class: outside
+// literals they begin no token and are reported as invalid characters.
+inline uint8_t char_class(int c) { return c >= 0 && c < 128 ? char_class_table[c] : 0; }
+inline bool is_space(int c) { return char_class(c) & CC_SPACE; }
+
+// What a backslash followed by a character stands for.  Characters 128..255
+// stand for themselves, like every character without a special meaning.
+constexpr std::array<uint8_t, 256> build_escapes() {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; c++)
+        table[c] = static_cast<uint8_t>(c);
+    const char pairs[][2] = {{'b', 8},  {'d', 127}, {'e', 27}, {'f', 12}, {'l', 10},
+                             {'n', 10}, {'r', 13},  {'t', 9},  {'v', 11}};
+    for (const auto &pair : pairs) {
+        table[static_cast<uint8_t>(pair[0])] = static_cast<uint8_t>(pair[1]);
+        table[static_cast<uint8_t>(pair[0] - 'a' + 'A')] = static_cast<uint8_t>(pair[1]);
+    }
+    table['8'] = 8;
+    table['9'] = 9;
+    return table;
+}
+constexpr std::array<uint8_t, 256> escape_table = build_escapes();
+
+// ---- scanner state, kept across calls and sources ----
+int lookahead_char = '\n';
+// A character given back after an octal or hexadecimal escape.  Kept with a
+// flag of its own, so that a zero character (or the end of input) is given
+// back like any other instead of being lost.
+int pushed_back_char = 0;
+bool has_pushed_back = false;
+bool at_end_of_input = false; // the source stream has ended (sticky)
+bool token_held = false;      // a token waits behind an inserted semicolon
+int held_code = 0;
+TreeRef held_leaf = TREE_NULL;
+bool last_was_ender = false;
+bool eof_returned = false;
+
+// The next character, 0..255, or END_OF_INPUT; keeps the position.
+int next_char() {
+    if (has_pushed_back) {
+        has_pushed_back = false;
+        return pushed_back_char;
+    }
+    int c = at_end_of_input ? EOF : getc_unlocked(source_stream);
+    if (c == EOF) {
+        at_end_of_input = true;
+        source_line = 0;
+        source_column = 0;
+        return END_OF_INPUT;
+    }
+    switch (c) {
+    case '\b':
+        if (source_column != 0)
+            source_column--;
+        break;
+    case '\t': source_column = static_cast<int16_t>((source_column | 7) + 1); break;
+    case '\n':
+        source_line++;
+        source_column = 0;
+        break;
+    default: source_column++; break;
+    }
+    return c;
+}
+
+void push_back(int c) {
+    pushed_back_char = c;
+    has_pushed_back = true;
+}
+
+// Stores one byte of a token's text in string space, at offset p.
+inline void store_byte(uint32_t &p, int byte) {
+    if (p >= string_limit)
+        fatal_error("out of string space");
+    string_base[p++] = static_cast<char>(byte);
+}
+
+// Identifier or reserved word starting with c.  Returns the token code.
+int scan_identifier(int c) {
+    uint32_t p = string_free;
+    do {
+        store_byte(p, c);
+        c = next_char();
+    } while (char_class(c) & CC_IDENT);
+    store_byte(p, 0);
+    lookahead_char = c;
+    if (const TokenEntry *reserved = reserved_word(string_base + string_free)) {
+        token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
+        return reserved->code;
+    }
+    uint16_t name = intern_text(static_cast<int>(p - string_free));
+    token_leaf = make_node1(NK_IDENT, token_line, token_column, name);
+    return TOKEN_IDENT;
+}
+
+inline int digit_value(int c) { return c <= '9' ? c - '0' : (c & 31) + 9; }
+inline bool is_letter(int c) { return char_class(c) & (CC_UPPER | CC_LOWER); }
+inline bool is_digit(int c) { return char_class(c) & CC_DIGIT; }
+
+// Number starting with the digit c: decimal integer, real, or radix literal.
+int scan_number(int c) {
+    // Any radix above 36 is invalid; holding v at 37 keeps long digit runs
+    // from overflowing without changing which digits a radix accepts.
+    constexpr int radix_ceiling = 37;
+    uint32_t p = string_free;
+    int v = digit_value(c);
+    bool real = false;
+    int state = 0;
+    store_byte(p, c);
+    c = next_char();
+    for (bool more = true; more;) {
+        bool take = true;
+        switch (state) {
+        case 0:
+            if (is_digit(c)) {
+                v = v * 10 + digit_value(c);
+                if (v > radix_ceiling)
+                    v = radix_ceiling;
+            } else if (c == '.') {
+                real = true;
+                state = 1;
+            } else if (c == 'e' || c == 'E') {
+                real = true;
+                state = 2;
+            } else if (c == 'r' || c == 'R') {
+                if (v < 2 || v > 36)
+                    error_at_token("invalid radix for integer literal");
+                state = 5;
+            } else {
+                take = more = false;
+            }
+            break;
+        case 1:
+            if (c == 'e' || c == 'E')
+                state = 2;
+            else if (!is_digit(c))
+                take = more = false;
+            break;
+        case 2:
+        case 3:
+            if (state == 2 && (c == '+' || c == '-')) {
+                state = 3;
+            } else if (is_digit(c)) {
+                state = 4;
+            } else {
+                error_at_token("invalid real literal");
+                take = more = false;
+            }
+            break;
+        case 4:
+            if (!is_digit(c))
+                take = more = false;
+            break;
+        case 5:
+            if ((is_digit(c) || is_letter(c)) && digit_value(c) < v) {
+                state = 6;
+            } else {
+                error_at_token("invalid integer literal");
+                take = more = false;
+            }
+            break;
+        case 6:
+            if (is_digit(c) || is_letter(c)) {
+                if (digit_value(c) >= v) {
+                    error_at_token("invalid digit in integer literal");
+                    v = 35;
+                }
+            } else {
+                take = more = false;
+            }
+            break;
+        }
+        if (take) {
+            store_byte(p, c);
+            c = next_char();
+        }
+    }
+    store_byte(p, 0);
+    lookahead_char = c;
+    uint16_t text = intern_text(static_cast<int>(p - string_free));
+    token_leaf = make_node1(real ? NK_REAL : NK_INT, token_line, token_column, text);
+    return real ? TOKEN_REALLIT : TOKEN_INTLIT;
+}
+
+inline bool is_octal(int c) { return c >= '0' && c <= '7'; }
+inline int hex_value(int c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code a backslash escape stands for, its first character d already
+// read; END_OF_INPUT when the input ends inside it.
+int scan_escape(int d) {
+    if (d == END_OF_INPUT)
+        return END_OF_INPUT;
+    if (is_octal(d)) {
+        int code = d - '0';
+        int c = next_char();
+        for (int digits = 1; digits < 3 && is_octal(c); digits++) {
+            code = code * 8 + (c - '0');
+            c = next_char();
+        }
+        push_back(c);
+        return code & 255;
+    }
+    if (d == 'x') {
+        int code = 0;
+        for (int digits = 0; digits < 2; digits++) {
+            int c = next_char();
+            int value = hex_value(c);
+            if (value < 0) {
+                push_back(c);
+                break;
+            }
+            code = code * 16 + value;
+        }
+        return code;
+    }
+    if (d == '^') {
+        int c = next_char();
+        return c == END_OF_INPUT ? END_OF_INPUT : (c & 31);
+    }
+    return escape_table[d];
+}
+
+// String (quote ") or cset (quote ') literal; the opening quote is read.
+int scan_quoted(int quote) {
+    uint32_t start = string_free;
+    uint32_t p = start;
+    uint32_t continuation = 0;
+    bool continued = false;
+    int c = next_char();
+    bool closed = false;
+    for (;;) {
+        if (c == quote || c == '\n' || c == END_OF_INPUT) {
+            store_byte(p, 0);
+            if (c == quote) {
+                lookahead_char = ' ';
+                closed = true;
+                break;
+            }
+            if (c == '\n' && continued) {
+                // "_" and the white space after it end the line; the literal
+                // goes on with the first character that is not white space.
+                p = continuation;
+                do
+                    c = next_char();
+                while (is_space(c));
+                if (c == END_OF_INPUT) {
+                    // The zero byte is stored again so that the text taken
+                    // so far ends like every other text.
+                    store_byte(p, 0);
+                    break;
+                }
+                continued = false;
+                // This character is taken into the literal whatever it is.
+            } else {
+                break;
+            }
+        }
+        if (c == '_') {
+            continuation = p;
+            continued = true;
+        } else if (!is_space(c)) {
+            continued = false;
+        }
+        int code = c;
+        if (c == '\\') {
+            code = scan_escape(next_char());
+            if (code == END_OF_INPUT) {
+                c = END_OF_INPUT;
+                store_byte(p, 0); // as above: end the partial text
+                break;
+            }
+        }
+        store_byte(p, code);
+        c = next_char();
+    }
+    if (!closed) {
+        error_at_token("unclosed quote");
+        lookahead_char = c;
+    }
+    int length = static_cast<int>(p - start);
+    uint16_t text = intern_text(length);
+    bool is_string = quote == '"';
+    token_leaf = make_node2(is_string ? NK_STR : NK_CSET, token_line, token_column, text,
+                            static_cast<uint16_t>(length));
+    return is_string ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
+}
+
+// Operator starting with c; 0 when the characters form no operator.
+int scan_operator(int c) {
+    int subtable = 0;
+    for (;;) {
+        const OperatorRow *row = &operator_table[operator_subtable[subtable]];
+        while (row->character != 0 && row->character != c)
+            row++;
+        switch (row->action) {
+        case OP_NEXT:
+            subtable = row->target;
+            c = next_char();
+            continue;
+        case OP_KEEP:
+            lookahead_char = c;
+            break;
+        case OP_TAKE:
+            lookahead_char = ' ';
+            break;
+        default:
+            error_at_token("invalid character");
+            lookahead_char = ' ';
+            return 0;
+        }
+        token_leaf = make_node1(NK_OP, token_line, token_column, row->target);
+        return row->target;
+    }
+}
+
+int token_flags(int code) {
+    const TokenEntry *entry = find_token(code);
+    return entry != nullptr ? entry->flags : 0;
+}
+
+} // namespace
+
+int next_token() {
+    int code;
+    if (token_held) {
+        token_held = false;
+        code = held_code;
+        token_leaf = held_leaf;
+        token_line = tree_line(held_leaf);
+        token_column = tree_column(held_leaf);
+    } else {
+        int newlines = 0;
+        int16_t previous_line;
+        for (;;) {
+            int c = lookahead_char;
+            bool in_comment = false;
+            while (c != END_OF_INPUT && (in_comment || c == '#' || is_space(c))) {
+                if (c == '\n') {
+                    newlines++;
+                    in_comment = false;
+                } else if (c == '#') {
+                    in_comment = true;
+                }
+                c = next_char();
+            }
+            previous_line = token_line;
+            token_line = source_line;
+            token_column = source_column;
+            if (c == END_OF_INPUT) {
+                token_leaf = TREE_NULL;
+                last_was_ender = false;
+                if (!eof_returned) {
+                    eof_returned = true;
+                    lookahead_char = END_OF_INPUT;
+                    return TOKEN_EOF;
+                }
+                // Ready for the next source.
+                eof_returned = false;
+                at_end_of_input = false;
+                has_pushed_back = false;
+                lookahead_char = '\n';
+                return TOKEN_ENDMARK;
+            }
+            uint8_t cls = char_class(c);
+            if (cls & CC_IDENT_START)
+                code = scan_identifier(c);
+            else if (cls & CC_DIGIT)
+                code = scan_number(c);
+            else if (c == '"' || c == '\'')
+                code = scan_quoted(c);
+            else
+                code = scan_operator(c);
+            if (code != 0)
+                break;
+        }
+        int flags = token_flags(code);
+        if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS)) {
+            token_held = true;
+            held_code = code;
+            held_leaf = token_leaf;
+            token_line = previous_line;
+            token_column = 0;
+            token_leaf = make_node1(NK_OP, token_line, 0, TOKEN_SEMICOL);
+            return TOKEN_SEMICOL;
+        }
+    }
+    last_was_ender = (token_flags(code) & TOKEN_ENDS) != 0;
+    return code;
+}

@@ -1,0 +1,297 @@
+// Token table, reserved-word index and operator matcher.
+#include "lexer/tokens.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace {
+constexpr uint16_t B = TOKEN_BEGINS;
+constexpr uint16_t E = TOKEN_ENDS;
+constexpr uint16_t BE = TOKEN_BEGINS | TOKEN_ENDS;
+} // namespace
+
+// Special tokens, reserved words (contiguous, sorted: reserved_word relies on
+// it), operators.
+constexpr TokenEntry token_table[] = {
+    {"identifier", TOKEN_IDENT, BE},
+    {"integer-literal", TOKEN_INTLIT, BE},
+    {"real-literal", TOKEN_REALLIT, BE},
+    {"string-literal", TOKEN_STRINGLIT, BE},
+    {"cset-literal", TOKEN_CSETLIT, BE},
+    {"end-of-file", TOKEN_EOF, 0},
+
+    {"break", TOKEN_BREAK, BE},
+    {"by", TOKEN_BY, 0},
+    {"case", TOKEN_CASE, B},
+    {"create", TOKEN_CREATE, B},
+    {"default", TOKEN_DEFAULT, B},
+    {"do", TOKEN_DO, 0},
+    {"dynamic", TOKEN_DYNAMIC, B},
+    {"else", TOKEN_ELSE, 0},
+    {"end", TOKEN_END, B},
+    {"every", TOKEN_EVERY, B},
+    {"fail", TOKEN_FAIL, BE},
+    {"global", TOKEN_GLOBAL, 0},
+    {"if", TOKEN_IF, B},
+    {"initial", TOKEN_INITIAL, B},
+    {"link", TOKEN_LINK, 0},
+    {"local", TOKEN_LOCAL, B},
+    {"next", TOKEN_NEXT, BE},
+    {"not", TOKEN_NOT, B},
+    {"of", TOKEN_OF, 0},
+    {"procedure", TOKEN_PROCEDURE, 0},
+    {"record", TOKEN_RECORD, 0},
+    {"repeat", TOKEN_REPEAT, B},
+    {"return", TOKEN_RETURN, BE},
+    {"static", TOKEN_STATIC, B},
+    {"suspend", TOKEN_SUSPEND, BE},
+    {"then", TOKEN_THEN, 0},
+    {"to", TOKEN_TO, 0},
+    {"until", TOKEN_UNTIL, B},
+    {"while", TOKEN_WHILE, B},
+
+    {":=", TOKEN_ASSIGN, 0},
+    {"@", TOKEN_AT, B},
+    {"@:=", TOKEN_AUGAT, 0},
+    {"&:=", TOKEN_AUGAND, 0},
+    {"=:=", TOKEN_AUGEQ, 0},
+    {"===:=", TOKEN_AUGEQUIV, 0},
+    {">=:=", TOKEN_AUGGE, 0},
+    {">:=", TOKEN_AUGGT, 0},
+    {"<=:=", TOKEN_AUGLE, 0},
+    {"<:=", TOKEN_AUGLT, 0},
+    {"~=:=", TOKEN_AUGNE, 0},
+    {"~===:=", TOKEN_AUGNEQUIV, 0},
+    {"==:=", TOKEN_AUGSEQ, 0},
+    {">>=:=", TOKEN_AUGSGE, 0},
+    {">>:=", TOKEN_AUGSGT, 0},
+    {"<<=:=", TOKEN_AUGSLE, 0},
+    {"<<:=", TOKEN_AUGSLT, 0},
+    {"~==:=", TOKEN_AUGSNE, 0},
+    {"\\", TOKEN_BACKSLASH, B},
+    {"!", TOKEN_BANG, B},
+    {"|", TOKEN_BAR, B},
+    {"^", TOKEN_CARET, B},
+    {"^:=", TOKEN_AUGCARET, 0},
+    {":", TOKEN_COLON, 0},
+    {",", TOKEN_COMMA, 0},
+    {"||", TOKEN_CONCAT, B},
+    {"||:=", TOKEN_AUGCONCAT, 0},
+    {"&", TOKEN_CONJUNC, B},
+    {"--", TOKEN_DIFF, B},
+    {"--:=", TOKEN_AUGDIFF, 0},
+    {".", TOKEN_DOT, B},
+    {"===", TOKEN_EQUIV, B},
+    {"**", TOKEN_INTER, B},
+    {"**:=", TOKEN_AUGINTER, 0},
+    {"{", TOKEN_LBRACE, B},
+    {"[", TOKEN_LBRACK, B},
+    {"|||", TOKEN_LCONCAT, B},
+    {"|||:=", TOKEN_AUGLCONCAT, 0},
+    {"==", TOKEN_SEQ, B},
+    {">>=", TOKEN_SGE, 0},
+    {">>", TOKEN_SGT, 0},
+    {"<<=", TOKEN_SLE, 0},
+    {"<<", TOKEN_SLT, 0},
+    {"~==", TOKEN_SNE, B},
+    {"(", TOKEN_LPAREN, B},
+    {"-:", TOKEN_MCOLON, 0},
+    {"-", TOKEN_MINUS, B},
+    {"-:=", TOKEN_AUGMINUS, 0},
+    {"%", TOKEN_MOD, 0},
+    {"%:=", TOKEN_AUGMOD, 0},
+    {"~===", TOKEN_NEQUIV, B},
+    {"=", TOKEN_NMEQ, B},
+    {">=", TOKEN_NMGE, 0},
+    {">", TOKEN_NMGT, 0},
+    {"<=", TOKEN_NMLE, 0},
+    {"<", TOKEN_NMLT, 0},
+    {"~=", TOKEN_NMNE, B},
+    {"+:", TOKEN_PCOLON, 0},
+    {"+", TOKEN_PLUS, B},
+    {"+:=", TOKEN_AUGPLUS, 0},
+    {"?", TOKEN_QMARK, B},
+    {"}", TOKEN_RBRACE, E},
+    {"]", TOKEN_RBRACK, E},
+    {"<-", TOKEN_REVASSIGN, 0},
+    {"<->", TOKEN_REVSWAP, 0},
+    {")", TOKEN_RPAREN, E},
+    {"?:=", TOKEN_AUGQMARK, 0},
+    {";", TOKEN_SEMICOL, 0},
+    {"/", TOKEN_SLASH, B},
+    {"/:=", TOKEN_AUGSLASH, 0},
+    {"*", TOKEN_STAR, B},
+    {"*:=", TOKEN_AUGSTAR, 0},
+    {":=:", TOKEN_SWAP, 0},
+    {"~", TOKEN_TILDE, B},
+    {"++", TOKEN_UNION, B},
+    {"++:=", TOKEN_AUGUNION, 0},
+
+    {nullptr, 0, 0},
+};
+
+namespace {
+
+constexpr int token_count = sizeof token_table / sizeof token_table[0] - 1;
+constexpr int first_reserved = 6;
+constexpr int reserved_count = TOKEN_WHILE - TOKEN_BREAK + 1;
+constexpr int first_operator = first_reserved + reserved_count;
+constexpr int operator_count = TOKEN_LAST - TOKEN_ASSIGN + 1;
+
+static_assert(token_count == TOKEN_LAST - TOKEN_FIRST + 1, "every code 257..367 has one entry");
+
+constexpr bool reserved_words_in_order() {
+    for (int i = 0; i < reserved_count; i++) {
+        const TokenEntry &entry = token_table[first_reserved + i];
+        if (entry.code != TOKEN_BREAK + i)
+            return false;
+        if (i > 0 && !(std::string_view(token_table[first_reserved + i - 1].name) <
+                       std::string_view(entry.name)))
+            return false;
+    }
+    return true;
+}
+static_assert(reserved_words_in_order(), "reserved words must be contiguous and sorted");
+
+// ---- the operator matcher, derived from the operators' spellings ----
+//
+// Every prefix of an operator is a state of the matcher with one sub-table.
+// For each character that extends the prefix towards some operator there is
+// a row: OP_TAKE when the extension is an operator that nothing longer
+// extends, OP_NEXT to the extension's sub-table otherwise.  The closing
+// default row keeps the prefix as its token when it is an operator (OP_KEEP)
+// and is OP_INVALID when it is not.
+
+constexpr int max_prefixes = 160;
+constexpr int max_rows = 320;
+
+struct Matcher {
+    std::array<OperatorRow, max_rows> rows{};
+    std::array<uint16_t, max_prefixes> subtable{};
+    int row_count = 0;
+    int subtable_count = 0;
+};
+
+constexpr bool has_prefix(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+constexpr int operator_code(std::string_view spelling) {
+    for (int i = 0; i < operator_count; i++)
+        if (spelling == token_table[first_operator + i].name)
+            return token_table[first_operator + i].code;
+    return 0;
+}
+
+constexpr bool extended_by_longer(std::string_view spelling) {
+    for (int i = 0; i < operator_count; i++) {
+        std::string_view other = token_table[first_operator + i].name;
+        if (other.size() > spelling.size() && has_prefix(other, spelling))
+            return true;
+    }
+    return false;
+}
+
+// Lays out the sub-table of a prefix and, depth first, those it leads to.
+// Returns the sub-table's number.
+constexpr int build_subtable(Matcher &m, std::string_view prefix) {
+    int number = m.subtable_count++;
+    // The distinct characters that extend this prefix, in table order.
+    char next[64] = {};
+    int next_count = 0;
+    for (int i = 0; i < operator_count; i++) {
+        std::string_view spelling = token_table[first_operator + i].name;
+        if (spelling.size() > prefix.size() && has_prefix(spelling, prefix)) {
+            char c = spelling[prefix.size()];
+            bool seen = false;
+            for (int k = 0; k < next_count; k++)
+                seen = seen || next[k] == c;
+            if (!seen)
+                next[next_count++] = c;
+        }
+    }
+    // Reserve this sub-table's rows, then fill them (children come after).
+    int first = m.row_count;
+    m.row_count += next_count + 1;
+    m.subtable[number] = static_cast<uint16_t>(first);
+    for (int k = 0; k < next_count; k++) {
+        char extended[8] = {};
+        for (size_t j = 0; j < prefix.size(); j++)
+            extended[j] = prefix[j];
+        extended[prefix.size()] = next[k];
+        std::string_view longer(extended, prefix.size() + 1);
+        int code = operator_code(longer);
+        OperatorRow &row = m.rows[first + k];
+        row.character = static_cast<uint8_t>(next[k]);
+        if (code != 0 && !extended_by_longer(longer)) {
+            row.action = OP_TAKE;
+            row.target = static_cast<uint16_t>(code);
+        } else {
+            row.action = OP_NEXT;
+            row.target = static_cast<uint16_t>(build_subtable(m, longer));
+        }
+    }
+    OperatorRow &fallback = m.rows[first + next_count];
+    fallback.character = 0;
+    int code = prefix.empty() ? 0 : operator_code(prefix);
+    fallback.action = code != 0 ? OP_KEEP : OP_INVALID;
+    fallback.target = static_cast<uint16_t>(code);
+    return number;
+}
+
+constexpr Matcher build_matcher() {
+    Matcher m;
+    build_subtable(m, "");
+    return m;
+}
+
+constexpr Matcher matcher = build_matcher();
+
+} // namespace
+
+const OperatorRow *const operator_table = matcher.rows.data();
+const uint16_t *const operator_subtable = matcher.subtable.data();
+const int operator_subtable_count = matcher.subtable_count;
+
+namespace {
+
+constexpr std::array<const TokenEntry *, 26> build_reserved_index() {
+    std::array<const TokenEntry *, 26> index{};
+    for (int i = first_reserved + reserved_count - 1; i >= first_reserved; i--)
+        index[token_table[i].name[0] - 'a'] = &token_table[i];
+    return index;
+}
+constexpr std::array<const TokenEntry *, 26> reserved_index_rows = build_reserved_index();
+
+constexpr std::array<const TokenEntry *, TOKEN_LAST - TOKEN_FIRST + 1> build_code_index() {
+    std::array<const TokenEntry *, TOKEN_LAST - TOKEN_FIRST + 1> index{};
+    for (int i = 0; i < token_count; i++)
+        index[token_table[i].code - TOKEN_FIRST] = &token_table[i];
+    return index;
+}
+constexpr auto code_index = build_code_index();
+
+} // namespace
+
+const TokenEntry *const *const reserved_index = reserved_index_rows.data();
+
+const TokenEntry *find_token(int code) {
+    if (code < TOKEN_FIRST || code > TOKEN_LAST)
+        return nullptr;
+    return code_index[code - TOKEN_FIRST];
+}
+
+const TokenEntry *reserved_word(const char *text) {
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    if (first < 'a' || first > 'z')
+        return nullptr;
+    for (const TokenEntry *entry = reserved_index[first - 'a'];
+         entry != nullptr && entry->code >= TOKEN_BREAK && entry->code <= TOKEN_WHILE &&
+         entry->name[0] == text[0];
+         entry++) {
+        if (std::strcmp(entry->name, text) == 0)
+            return entry;
+    }
+    return nullptr;
+}

@@ -1,0 +1,57 @@
+// String space: one stored copy of every identifier and literal text.
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "symtab/symtab_internal.h"
+
+namespace {
+
+struct Keyword {
+    const char *name;
+    int number;
+};
+
+// Keyword names after "&", with their numbers; ended by a negative number.
+constexpr Keyword keyword_table[] = {
+    {"ascii", 1},   {"clock", 2},   {"cset", 3},     {"date", 4},    {"dateline", 5},
+    {"errout", 6},  {"fail", 7},    {"host", 8},     {"input", 9},   {"lcase", 10},
+    {"level", 11},  {"main", 12},   {"null", 13},    {"output", 14}, {"pos", 15},
+    {"random", 16}, {"source", 17}, {"subject", 18}, {"time", 19},   {"trace", 20},
+    {"ucase", 21},  {"version", 22}, {"options", 23}, {nullptr, -1},
+};
+
+} // namespace
+
+uint16_t intern_text(int length) {
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(string_base + string_free);
+    uint16_t sum = 0;
+    for (int i = 0; i < length; i++)
+        sum = static_cast<uint16_t>(sum + text[i]);
+
+    IdentEntry **link = &ident_hash[sum & ident_mask];
+    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+        if (entry->length == length && std::memcmp(string_base + entry->text, text, length) == 0)
+            return entry->text;
+        link = &entry->blink;
+    }
+
+    // The table has a fixed size like every other area: a full one ends the
+    // run instead of writing past it.
+    if (ident_count >= ident_entries)
+        fatal_error("out of identifier table space");
+    IdentEntry *entry = &ident_table[ident_count++];
+    entry->blink = nullptr;
+    entry->text = static_cast<uint16_t>(string_free);
+    entry->length = static_cast<uint16_t>(length);
+    *link = entry;
+    string_free += static_cast<uint32_t>(length);
+    return entry->text;
+}
+
+int keyword_number(uint16_t name) {
+    const char *text = text_at(name);
+    for (const Keyword *k = keyword_table; k->number >= 0; k++)
+        if (std::strcmp(k->name, text) == 0)
+            return k->number;
+    return 0;
+}

@@ -1,0 +1,19 @@
+// Hash arrays and the identifier table, shared by the symbol-table files.
+#pragma once
+#include <cstdint>
+
+#include "symtab/symtab.h"
+
+struct IdentEntry {
+    IdentEntry *blink; // next entry of the same bucket, in order first seen
+    uint16_t text;     // text position
+    uint16_t length;   // bytes including the zero byte
+};
+
+extern LocalEntry **local_hash;
+extern GlobalEntry **global_hash;
+extern ConstEntry **const_hash;
+extern IdentEntry **ident_hash;
+extern uint16_t local_mask, global_mask, const_mask, ident_mask;
+extern IdentEntry *ident_table;
+extern int ident_count;

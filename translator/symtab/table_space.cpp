@@ -1,0 +1,140 @@
+// Table space: the size settings and the one block that holds every area.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "symtab/symtab.h"
+#include "symtab/symtab_internal.h"
+#include "syntax/tree.h"
+
+int16_t tree_words = 5000;
+int16_t local_entries = 100;
+int16_t global_entries = 100;
+int16_t const_entries = 100;
+int16_t ident_entries = 500;
+int16_t string_bytes = 5000;
+int16_t local_buckets = 128;
+int16_t global_buckets = 128;
+int16_t const_buckets = 128;
+int16_t ident_buckets = 128;
+
+LocalEntry **local_hash;
+GlobalEntry **global_hash;
+ConstEntry **const_hash;
+IdentEntry **ident_hash;
+uint16_t local_mask, global_mask, const_mask, ident_mask;
+
+LocalEntry *local_table;
+int local_count;
+GlobalEntry *global_table;
+int global_count;
+ConstEntry *const_table;
+int const_count;
+IdentEntry *ident_table;
+int ident_count;
+
+char *string_base;
+uint32_t string_free;
+uint32_t string_limit;
+
+namespace {
+
+bool tables_allocated = false;
+
+// The data area: one block obtained for all tables, carved in order.
+char *area_next = nullptr;
+char *area_end = nullptr;
+
+// The largest power of two a 16-bit setting can hold.  A bucket count above
+// it is capped there rather than wrapping to a negative setting.
+constexpr int16_t max_buckets = 16384;
+
+int16_t round_buckets(int16_t &setting, uint16_t &mask) {
+    int value = 1;
+    while (value < setting && value < max_buckets)
+        value *= 2;
+    setting = static_cast<int16_t>(value);
+    mask = static_cast<uint16_t>(value - 1);
+    return setting;
+}
+
+template <typename T> T *carve(size_t count) {
+    return static_cast<T *>(break_alloc(count, sizeof(T)));
+}
+
+} // namespace
+
+// The data area is one block of our own sized by allocate_tables; later
+// requests (link names) get blocks of their own, which are never given back
+// either.  Null when the system refuses the memory.
+void *break_alloc(size_t count, size_t size) {
+    size_t bytes = (count * size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (area_next != nullptr && static_cast<size_t>(area_end - area_next) >= bytes) {
+        void *result = area_next;
+        area_next += bytes;
+        return result;
+    }
+    return std::calloc(1, bytes == 0 ? 1 : bytes);
+}
+
+void allocate_tables() {
+    round_buckets(local_buckets, local_mask);
+    round_buckets(global_buckets, global_mask);
+    round_buckets(const_buckets, const_mask);
+    round_buckets(ident_buckets, ident_mask);
+
+    auto rounded = [](size_t count, size_t size) {
+        return (count * size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    };
+    size_t total = rounded(local_buckets, sizeof(LocalEntry *)) +
+                   rounded(global_buckets, sizeof(GlobalEntry *)) +
+                   rounded(const_buckets, sizeof(ConstEntry *)) +
+                   rounded(ident_buckets, sizeof(IdentEntry *)) +
+                   rounded(local_entries, sizeof(LocalEntry)) +
+                   rounded(global_entries, sizeof(GlobalEntry)) +
+                   rounded(const_entries, sizeof(ConstEntry)) +
+                   rounded(ident_entries, sizeof(IdentEntry)) +
+                   rounded(tree_words, sizeof(uint16_t)) + rounded(string_bytes, 1);
+    area_next = static_cast<char *>(std::calloc(1, total));
+    if (area_next == nullptr) {
+        std::fflush(nullptr);
+        std::fputs("Can't get enough memory\n", stderr);
+        std::exit(1);
+    }
+    area_end = area_next + total;
+
+    local_hash = carve<LocalEntry *>(local_buckets);
+    global_hash = carve<GlobalEntry *>(global_buckets);
+    const_hash = carve<ConstEntry *>(const_buckets);
+    ident_hash = carve<IdentEntry *>(ident_buckets);
+    local_table = carve<LocalEntry>(local_entries);
+    global_table = carve<GlobalEntry>(global_entries);
+    const_table = carve<ConstEntry>(const_entries);
+    ident_table = carve<IdentEntry>(ident_entries);
+    tree_base = carve<uint16_t>(tree_words);
+    string_base = carve<char>(string_bytes);
+    tree_limit = static_cast<uint32_t>(tree_words);
+    string_limit = static_cast<uint32_t>(string_bytes);
+    area_next = area_end = nullptr; // the block is used up
+    tables_allocated = true;
+}
+
+void reset_for_file() {
+    if (!tables_allocated)
+        allocate_tables();
+    local_count = global_count = const_count = ident_count = 0;
+    string_free = 0;
+    reset_tree_space();
+    std::memset(local_hash, 0, sizeof(LocalEntry *) * local_buckets);
+    std::memset(global_hash, 0, sizeof(GlobalEntry *) * global_buckets);
+    std::memset(const_hash, 0, sizeof(ConstEntry *) * const_buckets);
+    std::memset(ident_hash, 0, sizeof(IdentEntry *) * ident_buckets);
+    clear_link_list();
+}
+
+void reset_for_declaration() {
+    std::memset(local_hash, 0, sizeof(LocalEntry *) * local_buckets);
+    local_count = 0;
+    std::memset(const_hash, 0, sizeof(ConstEntry *) * const_buckets);
+    const_count = 0;
+}
