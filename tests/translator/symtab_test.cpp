@@ -167,7 +167,7 @@ TEST(TableSpace, BucketCountsRoundUpToPowersOfTwo) {
             allocate_tables();
             bool ok = local_buckets == 128 && global_buckets == 256 && const_buckets == 1 &&
                       ident_buckets == 16384;
-            std::exit(ok ? 0 : 3);
+            std::_Exit(ok ? 0 : 3); // the earlier tables are dropped here on purpose
         },
         ::testing::ExitedWithCode(0), "");
 }
