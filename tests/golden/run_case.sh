@@ -13,6 +13,10 @@
 #   expected.stdout   the standard output (optional); hexadecimal node
 #                     addresses printed as "#<digits>" are compared as "#ADDR"
 #   expect/FILE       files the program must write, byte exact
+#   expect.exist      names of files that must exist afterwards (any content)
+#   expect.absent     names of files that must not exist afterwards
+#   setup             a bash script run in the scratch copy first (to make
+#                     large or unusual inputs that are not worth storing)
 #   notes             free text, ignored
 # and any other files, which are copied as the program's inputs.
 # The program runs inside a scratch copy of the case as ./NAME, where NAME is
@@ -29,11 +33,15 @@ for f in "$case_dir"/* "$case_dir"/.[!.]*; do
   [ -e "$f" ] || continue
   b=$(basename "$f")
   case "$b" in
-    expected.*|expect|notes|args|stdin) ;;
+    expected.*|expect|expect.*|notes|args|stdin|setup) ;;
     *) cp -R "$f" "$work/" ;;
   esac
 done
 ln -s "$prog" "$work/$name"
+
+if [ -f "$case_dir/setup" ]; then
+  (cd "$work" && bash "$case_dir/setup") || { echo "setup failed"; exit 1; }
+fi
 
 args=()
 if [ -f "$case_dir/args" ]; then
@@ -95,6 +103,18 @@ if [ -d "$case_dir/expect" ]; then
       fail=1
     fi
   done
+fi
+if [ -f "$case_dir/expect.exist" ]; then
+  while read -r b; do
+    [ -z "$b" ] && continue
+    [ -e "$work/$b" ] || { echo "missing output file $b"; fail=1; }
+  done < "$case_dir/expect.exist"
+fi
+if [ -f "$case_dir/expect.absent" ]; then
+  while read -r b; do
+    [ -z "$b" ] && continue
+    [ -e "$work/$b" ] && { echo "unexpected file $b"; fail=1; }
+  done < "$case_dir/expect.absent"
 fi
 [ "$fail" = 0 ] && echo "ok"
 exit "$fail"
