@@ -21,17 +21,16 @@ TEST_P(OutputNames, AreBuiltFromTheBaseName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, OutputNames,
-    ::testing::Values(NameCase{"prog.gex", ".u1", "prog.u1"},
-                      NameCase{"src/prog.gex", ".u2", "prog.u2"},
-                      NameCase{"src\\prog.gex", ".u1", "src\\prog.u1"},
-                      NameCase{"a:prog.gex", ".u1", "a:prog.u1"},
-                      NameCase{"stdin", ".u1", "stdin.u1"},
-                      NameCase{"x.y.gex", ".u1", "x.y.u1"},
-                      NameCase{"dir.d/prog", ".u1", "prog.u1"},
-                      NameCase{"prog.", ".u2", "prog.u2"},
-                      // A name of any length is used whole.
-                      NameCase{"/very/long/path/" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.gex",
-                               ".u1",
-                               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.u1"}));
+    ::testing::Values(
+        NameCase{"prog.gex", ".u1", "prog.u1"}, NameCase{"src/prog.gex", ".u2", "prog.u2"},
+        NameCase{"src\\prog.gex", ".u1", "src\\prog.u1"},
+        NameCase{"a:prog.gex", ".u1", "a:prog.u1"}, NameCase{"stdin", ".u1", "stdin.u1"},
+        NameCase{"x.y.gex", ".u1", "x.y.u1"}, NameCase{"dir.d/prog", ".u1", "prog.u1"},
+        NameCase{"prog.", ".u2", "prog.u2"},
+        // A name of any length is used whole.
+        NameCase{"/very/long/path/"
+                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.gex",
+                 ".u1",
+                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.u1"}));
 
 } // namespace

@@ -58,7 +58,8 @@ int16_t round_buckets(int16_t &setting, uint16_t &mask) {
     return setting;
 }
 
-template <typename T> T *carve(size_t count) {
+template <typename T>
+T *carve(size_t count) {
     return static_cast<T *>(break_alloc(count, sizeof(T)));
 }
 
@@ -104,15 +105,14 @@ void allocate_tables() {
     auto rounded = [](size_t count, size_t size) {
         return (count * size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     };
-    size_t total = rounded(local_buckets, sizeof(LocalEntry *)) +
-                   rounded(global_buckets, sizeof(GlobalEntry *)) +
-                   rounded(const_buckets, sizeof(ConstEntry *)) +
-                   rounded(ident_buckets, sizeof(IdentEntry *)) +
-                   rounded(local_entries, sizeof(LocalEntry)) +
-                   rounded(global_entries, sizeof(GlobalEntry)) +
-                   rounded(const_entries, sizeof(ConstEntry)) +
-                   rounded(ident_entries, sizeof(IdentEntry)) +
-                   rounded(tree_words, sizeof(uint16_t)) + rounded(string_bytes, 1);
+    size_t total =
+        rounded(local_buckets, sizeof(LocalEntry *)) +
+        rounded(global_buckets, sizeof(GlobalEntry *)) +
+        rounded(const_buckets, sizeof(ConstEntry *)) +
+        rounded(ident_buckets, sizeof(IdentEntry *)) + rounded(local_entries, sizeof(LocalEntry)) +
+        rounded(global_entries, sizeof(GlobalEntry)) + rounded(const_entries, sizeof(ConstEntry)) +
+        rounded(ident_entries, sizeof(IdentEntry)) + rounded(tree_words, sizeof(uint16_t)) +
+        rounded(string_bytes, 1);
     area_next = static_cast<char *>(std::calloc(1, total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
