@@ -26,46 +26,31 @@ INSTANTIATE_TEST_SUITE_P(
         // identifiers and reserved words
         ScanCase{"while procedure end", "[while] [procedure] [end] $"},
         ScanCase{"While WHILE procedures Then _x x_1", "While WHILE procedures Then _x x_1 $"},
-        ScanCase{"x", "x $"},
-        ScanCase{"", "$"},
+        ScanCase{"x", "x $"}, ScanCase{"", "$"},
         // semicolon insertion
-        ScanCase{"x\ny\n", "x ;* y $"},
-        ScanCase{"x +\ny\n", "x + y $"},
-        ScanCase{"x\n(y)\n", "x ;* ( y ) $"},
-        ScanCase{"x\n)\n", "x ) $"},
-        ScanCase{"x\n# a comment\ny", "x ;* y $"},
-        ScanCase{"x # comment\n\n\ny", "x ;* y $"},
-        ScanCase{"return\nx", "[return] ;* x $"},
-        ScanCase{"x\nelse y", "x [else] y $"},
-        ScanCase{"f(x)\n[1]", "f ( x ) ;* [ i:1 ] $"},
-        ScanCase{"\nx", "x $"},
+        ScanCase{"x\ny\n", "x ;* y $"}, ScanCase{"x +\ny\n", "x + y $"},
+        ScanCase{"x\n(y)\n", "x ;* ( y ) $"}, ScanCase{"x\n)\n", "x ) $"},
+        ScanCase{"x\n# a comment\ny", "x ;* y $"}, ScanCase{"x # comment\n\n\ny", "x ;* y $"},
+        ScanCase{"return\nx", "[return] ;* x $"}, ScanCase{"x\nelse y", "x [else] y $"},
+        ScanCase{"f(x)\n[1]", "f ( x ) ;* [ i:1 ] $"}, ScanCase{"\nx", "x $"},
         // operators
-        ScanCase{"a:=b", "a := b $"},
-        ScanCase{"a:=:b", "a :=: b $"},
+        ScanCase{"a:=b", "a := b $"}, ScanCase{"a:=:b", "a :=: b $"},
         ScanCase{"a<->b a<-b", "a <-> b a <- b $"},
         ScanCase{"a|||:=b a||b a|b", "a |||:= b a || b a | b $"},
-        ScanCase{"x +:= 1", "x +:= i:1 $"},
-        ScanCase{"x[1+:2]", "x [ i:1 +: i:2 ] $"},
-        ScanCase{"a >>:b c", "a c $"},
-        ScanCase{"a <<=:b", "a $"},
+        ScanCase{"x +:= 1", "x +:= i:1 $"}, ScanCase{"x[1+:2]", "x [ i:1 +: i:2 ] $"},
+        ScanCase{"a >>:b c", "a c $"}, ScanCase{"a <<=:b", "a $"},
         ScanCase{"a~===:=b ~=== ~== ~= ~", "a ~===:= b ~=== ~== ~= ~ $"},
-        ScanCase{"&fail &pos", "& [fail] & pos $"},
-        ScanCase{"\\x !y .5", "\\ x ! y . i:5 $"},
-        ScanCase{"a$b", "a b $"},
-        ScanCase{"x\n$y", "x ;* y $"},
-        ScanCase{"x\xe9y", "x y $"},
+        ScanCase{"&fail &pos", "& [fail] & pos $"}, ScanCase{"\\x !y .5", "\\ x ! y . i:5 $"},
+        ScanCase{"a$b", "a b $"}, ScanCase{"x\n$y", "x ;* y $"}, ScanCase{"x\xe9y", "x y $"},
         // numbers
-        ScanCase{"16rff 2r1010 36rZZ 1. 1.5e-3 3E10", "i:16rff i:2r1010 i:36rZZ r:1. r:1.5e-3 r:3E10 $"},
-        ScanCase{"37r1", "i:37r1 $"},
-        ScanCase{"8r19", "i:8r19 $"},
-        ScanCase{"8r9", "i:8r i:9 $"},
-        ScanCase{"1e+ x", "r:1e+ x $"},
-        ScanCase{"12abc", "i:12 abc $"},
+        ScanCase{"16rff 2r1010 36rZZ 1. 1.5e-3 3E10",
+                 "i:16rff i:2r1010 i:36rZZ r:1. r:1.5e-3 r:3E10 $"},
+        ScanCase{"37r1", "i:37r1 $"}, ScanCase{"8r19", "i:8r19 $"}, ScanCase{"8r9", "i:8r i:9 $"},
+        ScanCase{"1e+ x", "r:1e+ x $"}, ScanCase{"12abc", "i:12 abc $"},
         ScanCase{"99999999999999999999999r1", "i:99999999999999999999999r1 $"},
         // quoted literals and escapes
         ScanCase{"\"abc_\n    def\"", "s\"abcdef\" $"},
-        ScanCase{"\"abc_  \n\n\n  def\"", "s\"abcdef\" $"},
-        ScanCase{"\"ab_c\"", "s\"ab_c\" $"},
+        ScanCase{"\"abc_  \n\n\n  def\"", "s\"abcdef\" $"}, ScanCase{"\"ab_c\"", "s\"ab_c\" $"},
         ScanCase{"\"\\x41\" \"\\x4g\" \"\\101\" \"\\1012\"", "s\"A\" s\"\\004g\" s\"A\" s\"A2\" $"},
         ScanCase{"\"\\^c\" \"\\q\" \"\\8\" \"\\9\"", "s\"\\003\" s\"q\" s\"\\010\" s\"\\011\" $"},
         ScanCase{"\"\\n\\t\\b\\d\\e\\f\\l\\r\\v\\N\"",
@@ -73,10 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"\"\\\"\\\\\" 'a\\'b'", "s\"\"\\134\" c'a'b' $"},
         ScanCase{"\"a\\\nb\"", "s\"a\\012b\" $"},
         ScanCase{"\"\\000b\" \"\\x\"", "s\"\\000b\" s\"\\000\" $"},
-        ScanCase{"\"abc\nx", "s\"abc\" ;* x $"},
-        ScanCase{"\"abc", "s\"abc\" $"},
-        ScanCase{"'xyz'", "c'xyz' $"},
-        ScanCase{"\"\xe9\"", "s\"\\351\" $"}));
+        ScanCase{"\"abc\nx", "s\"abc\" ;* x $"}, ScanCase{"\"abc", "s\"abc\" $"},
+        ScanCase{"'xyz'", "c'xyz' $"}, ScanCase{"\"\xe9\"", "s\"\\351\" $"}));
 
 struct ErrorCase {
     const char *source;
@@ -94,23 +77,22 @@ TEST_P(ScanErrors, ReportsWithTheTokenLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, ScanErrors,
-    ::testing::Values(
-        ErrorCase{"37r1", "t.gex, line 1: invalid radix for integer literal\n"},
-        ErrorCase{"\n1r1", "t.gex, line 2: invalid radix for integer literal\n"
-                           "t.gex, line 2: invalid integer literal\n"},
-        ErrorCase{"8r19a", "t.gex, line 1: invalid digit in integer literal\n"},
-        ErrorCase{"8r9", "t.gex, line 1: invalid integer literal\n"},
-        ErrorCase{"1e+", "t.gex, line 1: invalid real literal\n"},
-        ErrorCase{"1.5ex", "t.gex, line 1: invalid real literal\n"},
-        ErrorCase{"x\n\"abc\ny", "t.gex, line 2: unclosed quote\n"},
-        ErrorCase{"\"abc_\n\n", "t.gex, line 1: unclosed quote\n"},
-        ErrorCase{"\"\\", "t.gex, line 1: unclosed quote\n"},
-        ErrorCase{"a >>:b", "t.gex, line 1: invalid character\n"},
-        ErrorCase{"$ \x01 \x80 \xff", "t.gex, line 1: invalid character\n"
-                                      "t.gex, line 1: invalid character\n"
-                                      "t.gex, line 1: invalid character\n"
-                                      "t.gex, line 1: invalid character\n"},
-        ErrorCase{"x\n<<:", "t.gex, line 2: invalid character\n"}));
+    ::testing::Values(ErrorCase{"37r1", "t.gex, line 1: invalid radix for integer literal\n"},
+                      ErrorCase{"\n1r1", "t.gex, line 2: invalid radix for integer literal\n"
+                                         "t.gex, line 2: invalid integer literal\n"},
+                      ErrorCase{"8r19a", "t.gex, line 1: invalid digit in integer literal\n"},
+                      ErrorCase{"8r9", "t.gex, line 1: invalid integer literal\n"},
+                      ErrorCase{"1e+", "t.gex, line 1: invalid real literal\n"},
+                      ErrorCase{"1.5ex", "t.gex, line 1: invalid real literal\n"},
+                      ErrorCase{"x\n\"abc\ny", "t.gex, line 2: unclosed quote\n"},
+                      ErrorCase{"\"abc_\n\n", "t.gex, line 1: unclosed quote\n"},
+                      ErrorCase{"\"\\", "t.gex, line 1: unclosed quote\n"},
+                      ErrorCase{"a >>:b", "t.gex, line 1: invalid character\n"},
+                      ErrorCase{"$ \x01 \x80 \xff", "t.gex, line 1: invalid character\n"
+                                                    "t.gex, line 1: invalid character\n"
+                                                    "t.gex, line 1: invalid character\n"
+                                                    "t.gex, line 1: invalid character\n"},
+                      ErrorCase{"x\n<<:", "t.gex, line 2: invalid character\n"}));
 
 TEST(Scanner, PositionsAndInsertedSemicolon) {
     auto tokens = scan_text("x\n\ty := 10\n");
@@ -139,7 +121,8 @@ TEST(Scanner, LeafKinds) {
     std::vector<int> kinds;
     for (auto &t : tokens)
         kinds.push_back(t.kind);
-    EXPECT_EQ(kinds, (std::vector<int>{NK_IDENT, NK_RES, NK_INT, NK_REAL, NK_STR, NK_CSET, NK_OP, 0}));
+    EXPECT_EQ(kinds,
+              (std::vector<int>{NK_IDENT, NK_RES, NK_INT, NK_REAL, NK_STR, NK_CSET, NK_OP, 0}));
     EXPECT_EQ(tokens[1].code, TOKEN_WHILE);
     EXPECT_EQ(tokens[6].code, TOKEN_PLUS);
 }

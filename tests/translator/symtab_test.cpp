@@ -124,16 +124,15 @@ const char *redeclared = "t.gex, line 7: \"x\": redeclared identifier\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Symtab, InstallTable,
-    ::testing::Values(
-        InstallCase{{{"x", 1, 0}, {"x", 5, 2}}, "", 0, 0},
-        InstallCase{{{"x", 5, 2}, {"x", 1, 0}}, "", 0, 0},
-        InstallCase{{{"x", 5, 0}, {"x", 5, 0}}, inconsistent, 1, 0},
-        InstallCase{{{"x", 9, 1}, {"x", 5, 0}}, inconsistent, 1, 0},
-        InstallCase{{{"x", 16, 0}, {"x", 16, 0}}, redeclared, 0, 1},
-        InstallCase{{{"x", 16, 0}, {"x", 32, 0}}, inconsistent, 1, 0},
-        InstallCase{{{"x", 512, 0}, {"x", 16, 0}}, inconsistent, 1, 0},
-        InstallCase{{{"x", 512, 0}, {"x", 512, 0}}, redeclared, 0, 1},
-        InstallCase{{{"x", 1, 0}, {"x", 1, 0}}, "", 0, 0}));
+    ::testing::Values(InstallCase{{{"x", 1, 0}, {"x", 5, 2}}, "", 0, 0},
+                      InstallCase{{{"x", 5, 2}, {"x", 1, 0}}, "", 0, 0},
+                      InstallCase{{{"x", 5, 0}, {"x", 5, 0}}, inconsistent, 1, 0},
+                      InstallCase{{{"x", 9, 1}, {"x", 5, 0}}, inconsistent, 1, 0},
+                      InstallCase{{{"x", 16, 0}, {"x", 16, 0}}, redeclared, 0, 1},
+                      InstallCase{{{"x", 16, 0}, {"x", 32, 0}}, inconsistent, 1, 0},
+                      InstallCase{{{"x", 512, 0}, {"x", 16, 0}}, inconsistent, 1, 0},
+                      InstallCase{{{"x", 512, 0}, {"x", 512, 0}}, redeclared, 0, 1},
+                      InstallCase{{{"x", 1, 0}, {"x", 1, 0}}, "", 0, 0}));
 
 TEST_F(TablesTest, GlobalThenProcedureTakesFlagsAndNargs) {
     uint16_t x = intern("x");
@@ -167,7 +166,7 @@ TEST(TableSpace, BucketCountsRoundUpToPowersOfTwo) {
             allocate_tables();
             bool ok = local_buckets == 128 && global_buckets == 256 && const_buckets == 1 &&
                       ident_buckets == 16384;
-            std::exit(ok ? 0 : 3);
+            std::_Exit(ok ? 0 : 3); // the earlier tables are dropped here on purpose
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -193,52 +192,51 @@ TEST_P(Exhaustion, IsFatalWithItsMessage) {
         ::testing::ExitedWithCode(1), std::string("^t.gex, line 4: ") + c.message + "\n$");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Symtab, Exhaustion,
-    ::testing::Values(
-        FatalCase{"local",
-                  [] {
-                      local_entries = 2;
-                      enter_local(intern("a"), 0);
-                      enter_local(intern("b"), 0);
-                      enter_local(intern("c"), 0);
-                  },
-                  "out of local symbol table space"},
-        FatalCase{"global",
-                  [] {
-                      global_entries = 1;
-                      install(intern("a"), 1, 0);
-                      install(intern("b"), 1, 0);
-                  },
-                  "out of global symbol table space"},
-        FatalCase{"constant",
-                  [] {
-                      const_entries = 1;
-                      enter_constant(intern("1"), LIT_INT, 0);
-                      enter_constant(intern("1"), LIT_REAL, 0);
-                  },
-                  "out of constant table space"},
-        FatalCase{"identifier",
-                  [] {
-                      ident_entries = 2;
-                      intern("a");
-                      intern("b");
-                      intern("a");
-                      intern("c");
-                  },
-                  "out of identifier table space"},
-        FatalCase{"tree",
-                  [] {
-                      tree_limit = 11;
-                      make_node4(NK_PROC, 1, 1, 0, 0, 0, 0);
-                      make_node0(NK_NEXT, 1, 1);
-                      make_bare(NK_EMPTY); // exactly fills the space
-                      make_bare(NK_EMPTY);
-                  },
-                  "out of tree space"},
-        FatalCase{"flag", [] { install(intern("a"), 2, 0); },
-                  "install: unrecognized symbol table flag\\."}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Symtab, Exhaustion,
+                         ::testing::Values(FatalCase{"local",
+                                                     [] {
+                                                         local_entries = 2;
+                                                         enter_local(intern("a"), 0);
+                                                         enter_local(intern("b"), 0);
+                                                         enter_local(intern("c"), 0);
+                                                     },
+                                                     "out of local symbol table space"},
+                                           FatalCase{"global",
+                                                     [] {
+                                                         global_entries = 1;
+                                                         install(intern("a"), 1, 0);
+                                                         install(intern("b"), 1, 0);
+                                                     },
+                                                     "out of global symbol table space"},
+                                           FatalCase{"constant",
+                                                     [] {
+                                                         const_entries = 1;
+                                                         enter_constant(intern("1"), LIT_INT, 0);
+                                                         enter_constant(intern("1"), LIT_REAL, 0);
+                                                     },
+                                                     "out of constant table space"},
+                                           FatalCase{"identifier",
+                                                     [] {
+                                                         ident_entries = 2;
+                                                         intern("a");
+                                                         intern("b");
+                                                         intern("a");
+                                                         intern("c");
+                                                     },
+                                                     "out of identifier table space"},
+                                           FatalCase{"tree",
+                                                     [] {
+                                                         tree_limit = 11;
+                                                         make_node4(NK_PROC, 1, 1, 0, 0, 0, 0);
+                                                         make_node0(NK_NEXT, 1, 1);
+                                                         make_bare(
+                                                             NK_EMPTY); // exactly fills the space
+                                                         make_bare(NK_EMPTY);
+                                                     },
+                                                     "out of tree space"},
+                                           FatalCase{"flag", [] { install(intern("a"), 2, 0); },
+                                                     "install: unrecognized symbol table flag\\."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Tree, NodesHaveTheirWordCounts) {
     reset_for_file();

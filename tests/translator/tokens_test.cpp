@@ -67,9 +67,9 @@ TEST(OperatorMatcher, LongestMatchWithoutBackingUp) {
 }
 
 TEST(OperatorMatcher, PrefixesThatAreNoOperatorAreInvalid) {
-    const char *prefixes[] = {"@:",  "&:",   "=:",  "===:", ">=:",  ">:",  "<=:", "<:",  "~=:",
-                              "~===:", "==:", ">>=:", ">>:", "<<=:", "<<:", "~==:", "^:",  "||:",
-                              "--:", "**:",  "|||:", "%:",  "?:",   "/:",  "*:",  "++:"};
+    const char *prefixes[] = {"@:",    "&:",  "=:",   "===:", ">=:",  ">:",  "<=:",  "<:", "~=:",
+                              "~===:", "==:", ">>=:", ">>:",  "<<=:", "<<:", "~==:", "^:", "||:",
+                              "--:",   "**:", "|||:", "%:",   "?:",   "/:",  "*:",   "++:"};
     for (const char *prefix : prefixes) {
         ::testing::internal::CaptureStderr();
         auto tokens = scan_text(std::string("a ") + prefix + "b c");

@@ -79,8 +79,7 @@ const char *token_text(int token, TreeRef leaf) {
     case TOKEN_IDENT:
     case TOKEN_INTLIT:
     case TOKEN_REALLIT:
-    case TOKEN_STRINGLIT:
-        return text_at(tree_operand(leaf, 1));
+    case TOKEN_STRINGLIT: return text_at(tree_operand(leaf, 1));
     default:
         if (const TokenEntry *entry = find_token(token))
             return entry->name;

@@ -9,7 +9,7 @@ extern int16_t source_line;   // line of the last character read (1 at a source'
 extern int16_t source_column; // its column, tab stops every 8
 extern int16_t token_line;    // where the current token begins
 extern int16_t token_column;
-extern TreeRef token_leaf;    // the current token's leaf (TREE_NULL at end of file)
+extern TreeRef token_leaf; // the current token's leaf (TREE_NULL at end of file)
 
 // The next token of source_stream: its code, with token_leaf, token_line and
 // token_column set.  Returns TOKEN_EOF once at the end of the source, then 0,

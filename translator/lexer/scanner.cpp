@@ -40,8 +40,12 @@ constexpr std::array<uint8_t, 128> char_class_table = build_char_classes();
 
 // Characters 128..255 (and the end of input) belong to no class: outside
 // literals they begin no token and are reported as invalid characters.
-inline uint8_t char_class(int c) { return c >= 0 && c < 128 ? char_class_table[c] : 0; }
-inline bool is_space(int c) { return char_class(c) & CC_SPACE; }
+inline uint8_t char_class(int c) {
+    return c >= 0 && c < 128 ? char_class_table[c] : 0;
+}
+inline bool is_space(int c) {
+    return char_class(c) & CC_SPACE;
+}
 
 // What a backslash followed by a character stands for.  Characters 128..255
 // stand for themselves, like every character without a special meaning.
@@ -133,9 +137,15 @@ int scan_identifier(int c) {
     return TOKEN_IDENT;
 }
 
-inline int digit_value(int c) { return c <= '9' ? c - '0' : (c & 31) + 9; }
-inline bool is_letter(int c) { return char_class(c) & (CC_UPPER | CC_LOWER); }
-inline bool is_digit(int c) { return char_class(c) & CC_DIGIT; }
+inline int digit_value(int c) {
+    return c <= '9' ? c - '0' : (c & 31) + 9;
+}
+inline bool is_letter(int c) {
+    return char_class(c) & (CC_UPPER | CC_LOWER);
+}
+inline bool is_digit(int c) {
+    return char_class(c) & CC_DIGIT;
+}
 
 // Number starting with the digit c: decimal integer, real, or radix literal.
 int scan_number(int c) {
@@ -222,7 +232,9 @@ int scan_number(int c) {
     return real ? TOKEN_REALLIT : TOKEN_INTLIT;
 }
 
-inline bool is_octal(int c) { return c >= '0' && c <= '7'; }
+inline bool is_octal(int c) {
+    return c >= '0' && c <= '7';
+}
 inline int hex_value(int c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -345,12 +357,8 @@ int scan_operator(int c) {
             subtable = row->target;
             c = next_char();
             continue;
-        case OP_KEEP:
-            lookahead_char = c;
-            break;
-        case OP_TAKE:
-            lookahead_char = ' ';
-            break;
+        case OP_KEEP: lookahead_char = c; break;
+        case OP_TAKE: lookahead_char = ' '; break;
         default:
             error_at_token("invalid character");
             lookahead_char = ' ';

@@ -44,87 +44,87 @@ enum TokenCode : uint16_t {
     TOKEN_UNTIL,
     TOKEN_WHILE = 291,
     // operators
-    TOKEN_ASSIGN = 292, // :=
-    TOKEN_AT,           // @
-    TOKEN_AUGAT,        // @:=
-    TOKEN_AUGAND,       // &:=
-    TOKEN_AUGEQ,        // =:=
-    TOKEN_AUGEQUIV,     // ===:=
-    TOKEN_AUGGE,        // >=:=
-    TOKEN_AUGGT,        // >:=
-    TOKEN_AUGLE,        // <=:=
-    TOKEN_AUGLT,        // <:=
-    TOKEN_AUGNE,        // ~=:=
-    TOKEN_AUGNEQUIV,    // ~===:=
-    TOKEN_AUGSEQ,       // ==:=
-    TOKEN_AUGSGE,       // >>=:=
-    TOKEN_AUGSGT,       // >>:=
-    TOKEN_AUGSLE,       // <<=:=
-    TOKEN_AUGSLT,       // <<:=
-    TOKEN_AUGSNE,       // ~==:=
-    TOKEN_BACKSLASH,    // the backslash
-    TOKEN_BANG,         // !
-    TOKEN_BAR,          // |
-    TOKEN_CARET,        // ^
-    TOKEN_AUGCARET,     // ^:=
-    TOKEN_COLON,        // :
-    TOKEN_COMMA,        // ,
-    TOKEN_CONCAT,       // ||
-    TOKEN_AUGCONCAT,    // ||:=
-    TOKEN_CONJUNC,      // &
-    TOKEN_DIFF,         // --
-    TOKEN_AUGDIFF,      // --:=
-    TOKEN_DOT,          // .
-    TOKEN_EQUIV,        // ===
-    TOKEN_INTER,        // **
-    TOKEN_AUGINTER,     // **:=
-    TOKEN_LBRACE,       // {
-    TOKEN_LBRACK,       // [
-    TOKEN_LCONCAT,      // |||
-    TOKEN_AUGLCONCAT,   // |||:=
-    TOKEN_SEQ,          // ==
-    TOKEN_SGE,          // >>=
-    TOKEN_SGT,          // >>
-    TOKEN_SLE,          // <<=
-    TOKEN_SLT,          // <<
-    TOKEN_SNE,          // ~==
-    TOKEN_LPAREN,       // (
-    TOKEN_MCOLON,       // -:
-    TOKEN_MINUS,        // -
-    TOKEN_AUGMINUS,     // -:=
-    TOKEN_MOD,          // %
-    TOKEN_AUGMOD,       // %:=
-    TOKEN_NEQUIV,       // ~===
-    TOKEN_NMEQ,         // =
-    TOKEN_NMGE,         // >=
-    TOKEN_NMGT,         // >
-    TOKEN_NMLE,         // <=
-    TOKEN_NMLT,         // <
-    TOKEN_NMNE,         // ~=
-    TOKEN_PCOLON,       // +:
-    TOKEN_PLUS,         // +
-    TOKEN_AUGPLUS,      // +:=
-    TOKEN_QMARK,        // ?
-    TOKEN_RBRACE,       // }
-    TOKEN_RBRACK,       // ]
-    TOKEN_REVASSIGN,    // <-
-    TOKEN_REVSWAP,      // <->
-    TOKEN_RPAREN,       // )
-    TOKEN_AUGQMARK,     // ?:=
-    TOKEN_SEMICOL,      // ;
-    TOKEN_SLASH,        // /
-    TOKEN_AUGSLASH,     // /:=
-    TOKEN_STAR,         // *
-    TOKEN_AUGSTAR,      // *:=
-    TOKEN_SWAP,         // :=:
-    TOKEN_TILDE,        // ~
-    TOKEN_UNION,        // ++
+    TOKEN_ASSIGN = 292,   // :=
+    TOKEN_AT,             // @
+    TOKEN_AUGAT,          // @:=
+    TOKEN_AUGAND,         // &:=
+    TOKEN_AUGEQ,          // =:=
+    TOKEN_AUGEQUIV,       // ===:=
+    TOKEN_AUGGE,          // >=:=
+    TOKEN_AUGGT,          // >:=
+    TOKEN_AUGLE,          // <=:=
+    TOKEN_AUGLT,          // <:=
+    TOKEN_AUGNE,          // ~=:=
+    TOKEN_AUGNEQUIV,      // ~===:=
+    TOKEN_AUGSEQ,         // ==:=
+    TOKEN_AUGSGE,         // >>=:=
+    TOKEN_AUGSGT,         // >>:=
+    TOKEN_AUGSLE,         // <<=:=
+    TOKEN_AUGSLT,         // <<:=
+    TOKEN_AUGSNE,         // ~==:=
+    TOKEN_BACKSLASH,      // the backslash
+    TOKEN_BANG,           // !
+    TOKEN_BAR,            // |
+    TOKEN_CARET,          // ^
+    TOKEN_AUGCARET,       // ^:=
+    TOKEN_COLON,          // :
+    TOKEN_COMMA,          // ,
+    TOKEN_CONCAT,         // ||
+    TOKEN_AUGCONCAT,      // ||:=
+    TOKEN_CONJUNC,        // &
+    TOKEN_DIFF,           // --
+    TOKEN_AUGDIFF,        // --:=
+    TOKEN_DOT,            // .
+    TOKEN_EQUIV,          // ===
+    TOKEN_INTER,          // **
+    TOKEN_AUGINTER,       // **:=
+    TOKEN_LBRACE,         // {
+    TOKEN_LBRACK,         // [
+    TOKEN_LCONCAT,        // |||
+    TOKEN_AUGLCONCAT,     // |||:=
+    TOKEN_SEQ,            // ==
+    TOKEN_SGE,            // >>=
+    TOKEN_SGT,            // >>
+    TOKEN_SLE,            // <<=
+    TOKEN_SLT,            // <<
+    TOKEN_SNE,            // ~==
+    TOKEN_LPAREN,         // (
+    TOKEN_MCOLON,         // -:
+    TOKEN_MINUS,          // -
+    TOKEN_AUGMINUS,       // -:=
+    TOKEN_MOD,            // %
+    TOKEN_AUGMOD,         // %:=
+    TOKEN_NEQUIV,         // ~===
+    TOKEN_NMEQ,           // =
+    TOKEN_NMGE,           // >=
+    TOKEN_NMGT,           // >
+    TOKEN_NMLE,           // <=
+    TOKEN_NMLT,           // <
+    TOKEN_NMNE,           // ~=
+    TOKEN_PCOLON,         // +:
+    TOKEN_PLUS,           // +
+    TOKEN_AUGPLUS,        // +:=
+    TOKEN_QMARK,          // ?
+    TOKEN_RBRACE,         // }
+    TOKEN_RBRACK,         // ]
+    TOKEN_REVASSIGN,      // <-
+    TOKEN_REVSWAP,        // <->
+    TOKEN_RPAREN,         // )
+    TOKEN_AUGQMARK,       // ?:=
+    TOKEN_SEMICOL,        // ;
+    TOKEN_SLASH,          // /
+    TOKEN_AUGSLASH,       // /:=
+    TOKEN_STAR,           // *
+    TOKEN_AUGSTAR,        // *:=
+    TOKEN_SWAP,           // :=:
+    TOKEN_TILDE,          // ~
+    TOKEN_UNION,          // ++
     TOKEN_AUGUNION = 367, // ++:=
 };
 static_assert(TOKEN_WHILE == 291 && TOKEN_AUGUNION == 367, "token codes out of order");
 
-constexpr int TOKEN_FIRST = 257;  // lowest real token code
-constexpr int TOKEN_LAST = 367;   // highest real token code
+constexpr int TOKEN_FIRST = 257; // lowest real token code
+constexpr int TOKEN_LAST = 367;  // highest real token code
 
 // Token flags: whether a token may begin or end an expression (semicolon
 // insertion needs both).

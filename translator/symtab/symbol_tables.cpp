@@ -108,7 +108,6 @@ void install(uint16_t name, int flag, int nargs) {
             enter_local(name, flag);
         }
         return;
-    default:
-        fatal_error("install: unrecognized symbol table flag.");
+    default: fatal_error("install: unrecognized symbol table flag.");
     }
 }

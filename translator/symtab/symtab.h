@@ -35,7 +35,9 @@ extern uint32_t string_limit; // offset one past the last byte
 // length counts both.  Returns the position of the one stored copy.
 uint16_t intern_text(int length);
 // The text at a position.
-inline const char *text_at(uint16_t position) { return string_base + position; }
+inline const char *text_at(uint16_t position) {
+    return string_base + position;
+}
 // The keyword number of a name (a text position), or 0 when it is none.
 int keyword_number(uint16_t name);
 

@@ -58,23 +58,42 @@ int16_t round_buckets(int16_t &setting, uint16_t &mask) {
     return setting;
 }
 
-template <typename T> T *carve(size_t count) {
+template <typename T>
+T *carve(size_t count) {
     return static_cast<T *>(break_alloc(count, sizeof(T)));
 }
 
 } // namespace
 
-// The data area is one block of our own sized by allocate_tables; later
-// requests (link names) get blocks of their own, which are never given back
-// either.  Null when the system refuses the memory.
+// The data area: allocate_tables obtains one block for all tables; later
+// requests (link names) are carved from further blocks of at least
+// extension_bytes.  Nothing is ever given back; every block stays reachable
+// through the chain of extensions.  Null when the system refuses the memory.
+namespace {
+constexpr size_t extension_bytes = 1 << 14;
+struct Extension {
+    Extension *previous;
+};
+Extension *extensions = nullptr;
+} // namespace
+
 void *break_alloc(size_t count, size_t size) {
-    size_t bytes = (count * size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    if (area_next != nullptr && static_cast<size_t>(area_end - area_next) >= bytes) {
-        void *result = area_next;
-        area_next += bytes;
-        return result;
+    constexpr size_t align = alignof(std::max_align_t);
+    size_t bytes = (count * size + align - 1) & ~(align - 1);
+    if (area_next == nullptr || static_cast<size_t>(area_end - area_next) < bytes) {
+        size_t header = (sizeof(Extension) + align - 1) & ~(align - 1);
+        size_t block = bytes + header > extension_bytes ? bytes + header : extension_bytes;
+        auto *extension = static_cast<Extension *>(std::calloc(1, block));
+        if (extension == nullptr)
+            return nullptr;
+        extension->previous = extensions;
+        extensions = extension;
+        area_next = reinterpret_cast<char *>(extension) + header;
+        area_end = reinterpret_cast<char *>(extension) + block;
     }
-    return std::calloc(1, bytes == 0 ? 1 : bytes);
+    void *result = area_next;
+    area_next += bytes;
+    return result;
 }
 
 void allocate_tables() {
@@ -86,15 +105,14 @@ void allocate_tables() {
     auto rounded = [](size_t count, size_t size) {
         return (count * size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     };
-    size_t total = rounded(local_buckets, sizeof(LocalEntry *)) +
-                   rounded(global_buckets, sizeof(GlobalEntry *)) +
-                   rounded(const_buckets, sizeof(ConstEntry *)) +
-                   rounded(ident_buckets, sizeof(IdentEntry *)) +
-                   rounded(local_entries, sizeof(LocalEntry)) +
-                   rounded(global_entries, sizeof(GlobalEntry)) +
-                   rounded(const_entries, sizeof(ConstEntry)) +
-                   rounded(ident_entries, sizeof(IdentEntry)) +
-                   rounded(tree_words, sizeof(uint16_t)) + rounded(string_bytes, 1);
+    size_t total =
+        rounded(local_buckets, sizeof(LocalEntry *)) +
+        rounded(global_buckets, sizeof(GlobalEntry *)) +
+        rounded(const_buckets, sizeof(ConstEntry *)) +
+        rounded(ident_buckets, sizeof(IdentEntry *)) + rounded(local_entries, sizeof(LocalEntry)) +
+        rounded(global_entries, sizeof(GlobalEntry)) + rounded(const_entries, sizeof(ConstEntry)) +
+        rounded(ident_entries, sizeof(IdentEntry)) + rounded(tree_words, sizeof(uint16_t)) +
+        rounded(string_bytes, 1);
     area_next = static_cast<char *>(std::calloc(1, total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
@@ -115,7 +133,7 @@ void allocate_tables() {
     string_base = carve<char>(string_bytes);
     tree_limit = static_cast<uint32_t>(tree_words);
     string_limit = static_cast<uint32_t>(string_bytes);
-    area_next = area_end = nullptr; // the block is used up
+    area_next = area_end = nullptr; // the block is used up; extensions follow
     tables_allocated = true;
 }
 

@@ -1,12 +1,88 @@
-// Parser stand-in: reads the source to its end so that lexical errors are
-// reported and counted, until the grammar-driven parser takes its place.
+// Parser engine: table-driven LALR(1) parsing with error recovery through the error token.
 #include "syntax/parser.h"
 
+#include "driver/diagnostics.h"
 #include "lexer/lexer.h"
+#include "syntax/grammar_actions.h"
+#include "syntax/parse_tables.h"
 #include "syntax/tree.h"
 
+namespace {
+
+constexpr int STACK_SIZE = 500;
+constexpr int NO_LOOKAHEAD = -1;
+// Tokens to shift after a syntax error before the next one is reported.
+constexpr int ERROR_SHIFTS = 3;
+
+// Parallel stacks: the states entered and the values of the symbols that
+// led to them.  Live for one call of parse_source.
+int16_t state_stack[STACK_SIZE];
+uint16_t value_stack[STACK_SIZE];
+
+} // namespace
+
 int parse_source() {
-    while (next_token() != TOKEN_ENDMARK)
-        reset_tree_space(); // leaves are not kept without a parser
-    return 0;
+    int top = 0;                // entries on the stacks
+    int state = 0;              // current state
+    uint16_t value = TREE_NULL; // its value (none for the start state)
+    int error_flag = 0;         // tokens still to shift before reporting again
+    int lookahead = NO_LOOKAHEAD;
+    TreeRef lookahead_leaf = TREE_NULL;
+
+    for (;;) {
+        if (top == STACK_SIZE) fatal_error("yacc stack overflow");
+        state_stack[top] = static_cast<int16_t>(state);
+        value_stack[top] = value;
+        ++top;
+
+        for (;;) { // act in the current state, again after a discarded lookahead
+            int action;
+            if (parse_reads[state]) {
+                if (lookahead == NO_LOOKAHEAD) {
+                    lookahead = next_token();
+                    lookahead_leaf = token_leaf;
+                }
+                action = parse_action[state][parse_column(lookahead)];
+            } else {
+                action = -parse_default[state];
+            }
+
+            if (action > 0) { // shift
+                state = action - 1;
+                value = lookahead_leaf;
+                lookahead = NO_LOOKAHEAD;
+                if (error_flag > 0) --error_flag;
+                break;
+            }
+            if (action == PARSE_ACCEPT) return 0;
+            if (action < 0) { // reduce
+                int production = -action;
+                top -= production_length[production];
+                value = reduce_action(production, &value_stack[top]);
+                state = parse_goto[state_stack[top - 1]][production_left[production]];
+                break;
+            }
+
+            // A syntax error.  Only the first after a run of three shifted
+            // tokens is reported; a declaration with a silent one is dropped
+            // all the same, since its tree may hold an error expression.
+            if (error_flag == 0)
+                syntax_error(lookahead, lookahead_leaf, state);
+            else if (decl_error_count == 0)
+                decl_error_count = 1;
+            if (error_flag < ERROR_SHIFTS) {
+                error_flag = ERROR_SHIFTS;
+                // Resume in the nearest state that shifts the error token.
+                while (top > 0 && parse_action[state_stack[top - 1]][parse_column(PARSE_ERROR_TOKEN)] <= 0)
+                    --top;
+                if (top == 0) return 1;
+                state = parse_action[state_stack[top - 1]][parse_column(PARSE_ERROR_TOKEN)] - 1;
+                value = TREE_NULL;
+                break;
+            }
+            // Still recovering: drop the lookahead, but never the end marker.
+            if (lookahead == 0) return 1;
+            lookahead = NO_LOOKAHEAD;
+        }
+    }
 }

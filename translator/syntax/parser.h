@@ -1,5 +1,8 @@
-// Parser: drives the scanner over a whole source.
+// Parser: runs the grammar over the tokens of one source.
 #pragma once
 
-// Parses the current source to its end; the result is not used.
+// Parses the source that the driver has opened, running the grammar's
+// actions; reports and recovers from syntax errors.  Returns 0 when the
+// source was accepted and 1 when the parse gave up (only at the end marker,
+// so the scanner has always read the whole source).
 int parse_source();

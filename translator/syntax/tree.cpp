@@ -34,7 +34,9 @@ TreeRef make_bare(int kind) {
     return n;
 }
 
-TreeRef make_node0(int kind, int line, int column) { return start_node(3, kind, line, column); }
+TreeRef make_node0(int kind, int line, int column) {
+    return start_node(3, kind, line, column);
+}
 
 TreeRef make_node1(int kind, int line, int column, uint16_t op1) {
     TreeRef n = start_node(4, kind, line, column);
@@ -67,4 +69,6 @@ TreeRef make_node4(int kind, int line, int column, uint16_t op1, uint16_t op2, u
     return n;
 }
 
-void reset_tree_space() { tree_free = 0; }
+void reset_tree_space() {
+    tree_free = 0;
+}

@@ -67,11 +67,23 @@ TreeRef make_node4(int kind, int line, int column, uint16_t op1, uint16_t op2, u
 void reset_tree_space();
 
 // Field access.  Line and column must not be read from an NK_EMPTY node.
-inline uint16_t tree_kind(TreeRef n) { return tree_base[n]; }
-inline int16_t tree_line(TreeRef n) { return static_cast<int16_t>(tree_base[n + 1]); }
-inline int16_t tree_column(TreeRef n) { return static_cast<int16_t>(tree_base[n + 2]); }
+inline uint16_t tree_kind(TreeRef n) {
+    return tree_base[n];
+}
+inline int16_t tree_line(TreeRef n) {
+    return static_cast<int16_t>(tree_base[n + 1]);
+}
+inline int16_t tree_column(TreeRef n) {
+    return static_cast<int16_t>(tree_base[n + 2]);
+}
 // Operand i (1..4) of a node, as a plain value or a child offset.
-inline uint16_t &tree_operand(TreeRef n, int i) { return tree_base[n + 2 + i]; }
-inline TreeRef tree_child(TreeRef n, int i) { return tree_base[n + 2 + i]; }
+inline uint16_t &tree_operand(TreeRef n, int i) {
+    return tree_base[n + 2 + i];
+}
+inline TreeRef tree_child(TreeRef n, int i) {
+    return tree_base[n + 2 + i];
+}
 // Words of tree space in use.
-inline uint32_t tree_words_used() { return tree_free; }
+inline uint32_t tree_words_used() {
+    return tree_free;
+}
