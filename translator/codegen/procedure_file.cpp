@@ -42,6 +42,20 @@ void append_text(const char* s) {
     commit(p + n);
 }
 
+// ",%03o" of every byte value, the form of each byte of a string or cset.
+struct ByteForms {
+    char text[256][4];
+    constexpr ByteForms() : text() {
+        for (int b = 0; b < 256; ++b) {
+            text[b][0] = ',';
+            text[b][1] = static_cast<char>('0' + (b >> 6));
+            text[b][2] = static_cast<char>('0' + ((b >> 3) & 7));
+            text[b][3] = static_cast<char>('0' + (b & 7));
+        }
+    }
+};
+constexpr ByteForms byte_forms;
+
 // "\t<name>\t" at p; returns the position after it.
 inline char* op_prefix(char* p, const char* name) {
     *p++ = '\t';
@@ -147,8 +161,8 @@ void write_constants() {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_at(entry.text));
         for (int k = 0; k < count; ++k) {
             p = room(4);
-            *p++ = ',';
-            commit(put::octal(p, bytes[k], 3));
+            std::memcpy(p, byte_forms.text[bytes[k]], 4);
+            commit(p + 4);
         }
         commit(put::text(room(1), "\n"));
     }
