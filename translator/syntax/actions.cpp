@@ -9,6 +9,7 @@
 #include "syntax/tree.h"
 
 int decl_kind = SYM_GLOBAL;
+TreeRef last_procedure_tree = TREE_NULL;
 
 // ---- coexpr_context ----
 // Bracketed lists push their flag after the opening bracket and pop it before
@@ -152,10 +153,9 @@ uint16_t reduce_action(int production, const uint16_t *values) {
         return v(3);
 
     // procedure_decl -> procedure_head ';' local_decls initial_clause statement_list 'end'
-    case 16: {
-        TreeRef proc = make_node4(NK_PROC, tree_line(v(1)), tree_column(v(1)), v(1), v(4), v(5), v(6));
-        return proc;
-    }
+    case 16:
+        last_procedure_tree = make_node4(NK_PROC, tree_line(v(1)), tree_column(v(1)), v(1), v(4), v(5), v(6));
+        return last_procedure_tree;
 
     // procedure_head -> 'procedure' procedure_mark 'identifier' '(' optional_names ')'
     case 18:
