@@ -69,7 +69,16 @@ struct ParseResult {
                           // procedure, or empty
     int errors;           // errors counted during the parse
     int warnings;
+    std::string u1, u2;   // the procedure file and the global file
 };
+
+inline std::string read_back(FILE *stream) {
+    std::string text;
+    std::fflush(stream);
+    std::rewind(stream);
+    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
 
 // Parses a text as the source t.gex with fresh tables; the output files go
 // to temporary files and the statistics line is suppressed.  Standard error
@@ -96,6 +105,8 @@ inline ParseResult parse_text(const std::string &source, bool capture = true) {
     result.tree = intact ? print_tree(last_procedure_tree) : "";
     result.errors = error_count - errors_before;
     result.warnings = warning_count - warnings_before;
+    result.u1 = read_back(u1_stream);
+    result.u2 = read_back(u2_stream);
     silent_flag = saved_silent;
     std::fclose(stream);
     std::fclose(u1_stream);

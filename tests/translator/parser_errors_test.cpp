@@ -172,6 +172,18 @@ TEST(ParserRecovery, AMissingKeywordSkipsToItsEnd) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST(ParserRecovery, SilentErrorsDoNotSuppressALaterDeclaration) {
+    // The error at the second "(" falls within three tokens of the first
+    // report and is silent; recovery skips to the next "procedure", and r,
+    // which has no error of its own, is translated.
+    ParseResult r = parse_text("procedure p() )\nend\nprocedure (a)\nx := 1\nend\n"
+                               "procedure r()\ny\nend\n");
+    EXPECT_EQ(r.messages, "t.gex, line 1: \")\": missing semicolon\n");
+    EXPECT_EQ(r.tree, "(proc r _ (slist y _) end)");
+    EXPECT_EQ(r.u1.find("proc p"), std::string::npos);
+    EXPECT_NE(r.u1.find("proc r"), std::string::npos);
+}
+
 TEST(ParserRecovery, EndOfFileInsideADeclarationGivesUp) {
     ParseResult r = parse_text("procedure p()\nx := (1 +\n");
     EXPECT_EQ(r.messages, "t.gex, unexpected end of file\n");
@@ -192,6 +204,8 @@ TEST(ParserRecovery, ErroneousDeclarationIsDroppedAndTheNextTranslated) {
     ParseResult r = parse_text("procedure p()\nx := )\nend\nprocedure q()\ny\nend\n");
     EXPECT_EQ(r.errors, 1);
     EXPECT_EQ(r.tree, "(proc q _ (slist y _) end)");
+    EXPECT_EQ(r.u1.find("proc p"), std::string::npos);
+    EXPECT_EQ(r.u1.rfind("proc q", 0), 0u);
 }
 
 // ---- bad input ----

@@ -470,6 +470,14 @@ uint16_t reduce_action(int production, const uint16_t *values) {
     case 195:
         return make_node4(NK_SECTION, tree_line(v(4)), tree_column(v(4)), v(4), v(1), v(3), v(5));
 
+    // expression -> 'error'
+    // The error token has no tree: a declaration holding one must never be
+    // translated, even when recovery met it without reporting (within three
+    // tokens of the last report, which may lie in the declaration before).
+    case 203:
+        if (decl_error_count == 0) decl_error_count = 1;
+        return TREE_NULL;
+
     default:
         // Productions without an action pass on the value of their first
         // symbol; an empty one has no value.

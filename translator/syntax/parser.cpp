@@ -63,13 +63,9 @@ int parse_source() {
                 break;
             }
 
-            // A syntax error.  Only the first after a run of three shifted
-            // tokens is reported; a declaration with a silent one is dropped
-            // all the same, since its tree may hold an error expression.
-            if (error_flag == 0)
-                syntax_error(lookahead, lookahead_leaf, state);
-            else if (decl_error_count == 0)
-                decl_error_count = 1;
+            // A syntax error: reported unless fewer than three tokens were
+            // shifted since the last one.
+            if (error_flag == 0) syntax_error(lookahead, lookahead_leaf, state);
             if (error_flag < ERROR_SHIFTS) {
                 error_flag = ERROR_SHIFTS;
                 // Resume in the nearest state that shifts the error token.
