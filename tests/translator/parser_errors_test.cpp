@@ -262,6 +262,21 @@ TEST(ParserBadInput, BracketsReenteredByRecoveryLeaveTheNextProcedureIntact) {
     EXPECT_EQ(coexpr_depth(), 0);
 }
 
+TEST(ParserBadInput, ListsLeftOpenAtTheEndOfASourceAreForgottenByTheNextProcedure) {
+    // A source that ends inside open lists gives up with their flags still
+    // pushed (the innermost list's end mark is reduced before the end of
+    // file shows as an error); every procedure starts from an empty
+    // coexpr_context, so such sources never pile up.
+    for (int i = 0; i < 200; i++) {
+        ParseResult r = parse_text("procedure p()\nf{g(h[x");
+        ASSERT_EQ(r.status, 1);
+        ASSERT_EQ(coexpr_depth(), 2);
+    }
+    EXPECT_EQ(parse_text("procedure q()\na{b}\nend\n").tree,
+              "(proc q _ (slist (invoke a (list (create b))) _) end)");
+    EXPECT_EQ(coexpr_depth(), 0);
+}
+
 TEST(ParserBadInput, CoexpressionListsNestDeeperThanFiftyLevels) {
     std::string source = "procedure p()\nx := ";
     for (int i = 0; i < 120; i++) source += "f{";
