@@ -21,14 +21,16 @@
 // parsed.
 inline std::string print_tree(TreeRef node, bool name_is_text = false) {
     static const char *const kind_names[] = {
-        "?",      "activate", "alternate", "augop", "repalt",  "binop", "break",  "case",
-        "cclause", "clist",   "conjunction", "create", "cset", "?",     "elist",  "empty",
-        "field",  "ident",    "if",        "int",   "invoke",  "keyword", "limit", "list",
-        "loop",   "not",      "next",      "op",    "proc",    "real",  "res",    "return",
-        "scan",   "section",  "slist",     "str",   "suspend", "to",    "toby",   "unop"};
-    static const int operand_counts[] = {0, 3, 2, 3, 1, 3, 1, 2, 2, 2, 3, 1, 2, 0, 2, 0, 2, 1, 3, 1,
-                                         2, 1, 2, 1, 3, 1, 0, 1, 4, 1, 1, 2, 3, 4, 2, 2, 1, 2, 3, 2};
-    if (node == TREE_NULL) return "<null>";
+        "?",       "activate", "alternate",   "augop",  "repalt",  "binop",   "break", "case",
+        "cclause", "clist",    "conjunction", "create", "cset",    "?",       "elist", "empty",
+        "field",   "ident",    "if",          "int",    "invoke",  "keyword", "limit", "list",
+        "loop",    "not",      "next",        "op",     "proc",    "real",    "res",   "return",
+        "scan",    "section",  "slist",       "str",    "suspend", "to",      "toby",  "unop"};
+    static const int operand_counts[] = {0, 3, 2, 3, 1, 3, 1, 2, 2, 2, 3, 1, 2, 0,
+                                         2, 0, 2, 1, 3, 1, 2, 1, 2, 1, 3, 1, 0, 1,
+                                         4, 1, 1, 2, 3, 4, 2, 2, 1, 2, 3, 2};
+    if (node == TREE_NULL)
+        return "<null>";
     int kind = tree_kind(node);
     auto token_name = [](int code) {
         const TokenEntry *entry = find_token(code);
@@ -53,7 +55,8 @@ inline std::string print_tree(TreeRef node, bool name_is_text = false) {
     case NK_KEYWORD: return "&" + std::to_string(tree_operand(node, 1));
     default: break;
     }
-    if (kind < 1 || kind > NK_UNOP) return "<kind " + std::to_string(kind) + ">";
+    if (kind < 1 || kind > NK_UNOP)
+        return "<kind " + std::to_string(kind) + ">";
     std::string out = std::string("(") + kind_names[kind];
     for (int i = 1; i <= operand_counts[kind]; i++) {
         bool text = (kind == NK_PROC && i == 1) || (kind == NK_FIELD && i == 2);
@@ -69,14 +72,15 @@ struct ParseResult {
                           // procedure, or empty
     int errors;           // errors counted during the parse
     int warnings;
-    std::string u1, u2;   // the procedure file and the global file
+    std::string u1, u2; // the procedure file and the global file
 };
 
 inline std::string read_back(FILE *stream) {
     std::string text;
     std::fflush(stream);
     std::rewind(stream);
-    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        text += static_cast<char>(c);
     return text;
 }
 
@@ -96,10 +100,12 @@ inline ParseResult parse_text(const std::string &source, bool capture = true) {
     int errors_before = error_count, warnings_before = warning_count;
     last_procedure_tree = TREE_NULL;
     reset_for_file();
-    if (capture) testing::internal::CaptureStderr();
+    if (capture)
+        testing::internal::CaptureStderr();
     ParseResult result;
     result.status = parse_source();
-    if (capture) result.messages = testing::internal::GetCapturedStderr();
+    if (capture)
+        result.messages = testing::internal::GetCapturedStderr();
     // The last procedure's words are intact only when nothing was made after it.
     bool intact = last_procedure_tree != TREE_NULL && tree_words_used() == 0;
     result.tree = intact ? print_tree(last_procedure_tree) : "";

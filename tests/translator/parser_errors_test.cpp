@@ -14,7 +14,9 @@ struct ErrorCase {
     const char *messages; // standard error, t.gex lines
 };
 
-void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.source; }
+void PrintTo(const ErrorCase &c, std::ostream *os) {
+    *os << c.source;
+}
 
 // ---- declarations ----
 class DeclarationErrors : public testing::TestWithParam<ErrorCase> {};
@@ -27,13 +29,15 @@ TEST_P(DeclarationErrors, ReportTheMessageOfTheirPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Parser, DeclarationErrors,
     testing::Values(
-        ErrorCase{"x\n", "t.gex, line 1: \"x\": global, record, or procedure declaration expected\n"},
+        ErrorCase{"x\n",
+                  "t.gex, line 1: \"x\": global, record, or procedure declaration expected\n"},
         ErrorCase{"link 3\n", "t.gex, line 1: \"3\": link list expected\n"},
         ErrorCase{"link a, 3\n", "t.gex, line 1: \"3\": missing link file name\n"},
         ErrorCase{"global 3\n", "t.gex, line 1: \"3\": invalid global declaration\n"},
         ErrorCase{"global a, 3\n", "t.gex, line 1: \"3\": missing identifier\n"},
         ErrorCase{"record (a)\n", "t.gex, line 1: \"(\": missing record name\n"},
-        ErrorCase{"record r a\n", "t.gex, line 1: \"a\": missing field list in record declaration\n"},
+        ErrorCase{"record r a\n",
+                  "t.gex, line 1: \"a\": missing field list in record declaration\n"},
         ErrorCase{"record r(a b)\n", "t.gex, line 1: \"b\": missing right parenthesis\n"},
         ErrorCase{"procedure (a)\nend\n", "t.gex, line 1: \"(\": missing procedure name\n"},
         ErrorCase{"procedure p a\nend\n",
@@ -41,17 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"procedure p(a b)\nend\n", "t.gex, line 1: \"b\": invalid argument list\n"},
         ErrorCase{"procedure p(a,)\nend\n", "t.gex, line 1: \")\": missing identifier\n"},
         ErrorCase{"procedure p() x\nend\n", "t.gex, line 1: \"x\": missing semicolon\n"},
-        ErrorCase{"procedure p()\nlocal 3\nend\n", "t.gex, line 2: \"3\": invalid local declaration\n"},
-        ErrorCase{"procedure p()\nstatic x y\nend\n", "t.gex, line 2: \"y\": invalid declaration\n"},
-        ErrorCase{"procedure p()\ninitial )\nend\n", "t.gex, line 2: \")\": invalid initial expression\n"},
+        ErrorCase{"procedure p()\nlocal 3\nend\n",
+                  "t.gex, line 2: \"3\": invalid local declaration\n"},
+        ErrorCase{"procedure p()\nstatic x y\nend\n",
+                  "t.gex, line 2: \"y\": invalid declaration\n"},
+        ErrorCase{"procedure p()\ninitial )\nend\n",
+                  "t.gex, line 2: \")\": invalid initial expression\n"},
         ErrorCase{"procedure p()\ninitial x y\nend\n",
                   "t.gex, line 2: \"y\": missing semicolon or operator\n"},
         ErrorCase{"procedure p()\nx; )\nend\n", "t.gex, line 2: \")\": missing end\n"},
         // After the first error the error production of the procedure takes
         // over; three shifted tokens later its own "end" is missing.
-        ErrorCase{"procedure p() x; y; )\nend\n",
-                  "t.gex, line 1: \"x\": missing semicolon\n"
-                  "t.gex, line 1: \")\": missing end\n"},
+        ErrorCase{"procedure p() x; y; )\nend\n", "t.gex, line 1: \"x\": missing semicolon\n"
+                                                  "t.gex, line 1: \")\": missing end\n"},
         ErrorCase{"procedure p()\nx := 1\n", "t.gex, unexpected end of file\n"},
         ErrorCase{"record r(a\n", "t.gex, unexpected end of file\n"}));
 
@@ -215,7 +221,8 @@ TEST(ParserBadInput, ThousandsOfErrorsAreAllCounted) {
     std::string source;
     for (int i = 0; i < 300; i++) {
         source += "procedure p()\n";
-        for (int j = 0; j < 10; j++) source += "x := )\n";
+        for (int j = 0; j < 10; j++)
+            source += "x := )\n";
         source += "end\n";
     }
     ParseResult r = parse_text(source);
@@ -226,10 +233,12 @@ TEST(ParserBadInput, ThousandsOfErrorsAreAllCounted) {
 
 TEST(ParserBadInput, TokenSoupEndsCleanly) {
     static const char *const words[] = {
-        "x",  "1",   "2.5", "\"s\"", "'c'", "(", ")", "[", "]", "{", "}", ",", ";", ":",  ":=",
-        "+",  "-",   "*",   "|",     "&",   "@", "?", "\\", "!", ".", "if", "then", "else",
-        "do", "end", "procedure", "record", "global", "link", "local", "case", "of", "default",
-        "every", "while", "to", "by", "create", "return", "fail", "not", "\n"};
+        "x",      "1",    "2.5",    "\"s\"",  "'c'",  "(",       ")",         "[",
+        "]",      "{",    "}",      ",",      ";",    ":",       ":=",        "+",
+        "-",      "*",    "|",      "&",      "@",    "?",       "\\",        "!",
+        ".",      "if",   "then",   "else",   "do",   "end",     "procedure", "record",
+        "global", "link", "local",  "case",   "of",   "default", "every",     "while",
+        "to",     "by",   "create", "return", "fail", "not",     "\n"};
     std::mt19937 random(20261220);
     for (int round = 0; round < 50; round++) {
         std::string source;
@@ -245,7 +254,8 @@ TEST(ParserBadInput, TokenSoupEndsCleanly) {
 
 TEST(ParserBadInput, NestingDeeperThanTheStackIsFatal) {
     std::string source = "procedure p()\nx := ";
-    for (int i = 0; i < 300; i++) source += "(";
+    for (int i = 0; i < 300; i++)
+        source += "(";
     EXPECT_EXIT(parse_text(source, false), testing::ExitedWithCode(1),
                 "^t.gex, line 2: yacc stack overflow\n$");
 }
@@ -254,11 +264,14 @@ TEST(ParserBadInput, BracketsReenteredByRecoveryLeaveTheNextProcedureIntact) {
     // Each error inside a bracketed list makes recovery close the list twice;
     // q's p{...} and (...) lists must still be built as written.
     std::string source = "procedure p()\n";
-    for (int i = 0; i < 20; i++) source += "f(x y)\nf{x y}\n[x y]\n";
+    for (int i = 0; i < 20; i++)
+        source += "f(x y)\nf{x y}\n[x y]\n";
     source += "end\nprocedure q()\nf{a, g(b)}\nend\n";
     ParseResult r = parse_text(source);
     EXPECT_EQ(r.errors, 60);
-    EXPECT_EQ(r.tree, "(proc q _ (slist (invoke f (list (elist (create a) (create (invoke g b))))) _) end)");
+    EXPECT_EQ(
+        r.tree,
+        "(proc q _ (slist (invoke f (list (elist (create a) (create (invoke g b))))) _) end)");
     EXPECT_EQ(coexpr_depth(), 0);
 }
 
@@ -279,15 +292,18 @@ TEST(ParserBadInput, ListsLeftOpenAtTheEndOfASourceAreForgottenByTheNextProcedur
 
 TEST(ParserBadInput, CoexpressionListsNestDeeperThanFiftyLevels) {
     std::string source = "procedure p()\nx := ";
-    for (int i = 0; i < 120; i++) source += "f{";
+    for (int i = 0; i < 120; i++)
+        source += "f{";
     source += "(a, b)";
-    for (int i = 0; i < 120; i++) source += "}";
+    for (int i = 0; i < 120; i++)
+        source += "}";
     // The invalid keyword keeps the procedure from code generation, whose
     // own limits are not under test here.
     ParseResult r = parse_text(source + "\n&foo\nend\n");
     EXPECT_EQ(r.messages, "t.gex, line 3: \"foo\": invalid keyword\n");
     std::string inner = "(invoke _ (elist a b))";
-    for (int i = 0; i < 120; i++) inner = "(invoke f (list (create " + inner + ")))";
+    for (int i = 0; i < 120; i++)
+        inner = "(invoke f (list (create " + inner + ")))";
     EXPECT_EQ(r.tree, "(proc p _ (slist (binop := x " + inner + ") (slist &0 _)) end)");
 }
 
@@ -299,7 +315,9 @@ TEST(ParseTables, MessageTableHasOneRowPerErrorStateInStateOrder) {
         previous = m->state;
         // An error state reduces nothing: every column is a shift, accept or error.
         for (int column = 0; column < PARSE_COLUMNS; column++)
-            EXPECT_GE(parse_action[m->state][column] == PARSE_ACCEPT ? 0 : parse_action[m->state][column], 0);
+            EXPECT_GE(
+                parse_action[m->state][column] == PARSE_ACCEPT ? 0 : parse_action[m->state][column],
+                0);
     }
     EXPECT_EQ(rows, PARSE_ERROR_STATES);
 }

@@ -22,7 +22,9 @@ struct ShapeCase {
     const char *tree;
 };
 
-void PrintTo(const ShapeCase &c, std::ostream *os) { *os << c.statement; }
+void PrintTo(const ShapeCase &c, std::ostream *os) {
+    *os << c.statement;
+}
 
 class Shapes : public testing::TestWithParam<ShapeCase> {};
 
@@ -33,107 +35,83 @@ TEST_P(Shapes, StatementBuildsItsTree) {
 INSTANTIATE_TEST_SUITE_P(
     Constructs, Shapes,
     testing::Values(
-        ShapeCase{"f(a, b)", "(invoke f (elist a b))"},
-        ShapeCase{"f()", "(invoke f _)"},
-        ShapeCase{"(a, b, c)", "(invoke _ (elist (elist a b) c))"},
-        ShapeCase{"(a)", "a"},
+        ShapeCase{"f(a, b)", "(invoke f (elist a b))"}, ShapeCase{"f()", "(invoke f _)"},
+        ShapeCase{"(a, b, c)", "(invoke _ (elist (elist a b) c))"}, ShapeCase{"(a)", "a"},
         ShapeCase{"()", "_"},
         ShapeCase{"p{a, b}", "(invoke p (list (elist (create a) (create b))))"},
         ShapeCase{"p{}", "(invoke p (list _))"},
         ShapeCase{"p{f(x)}", "(invoke p (list (create (invoke f x))))"},
         ShapeCase{"p{a,}", "(invoke p (list (elist (create a) (create _))))"},
-        ShapeCase{"[a, b]", "(list (elist a b))"},
-        ShapeCase{"[]", "(list _)"},
-        ShapeCase{"x @ c", "(activate @ c x)"},
-        ShapeCase{"@c", "(activate @ c _)"},
-        ShapeCase{"x @:= c", "(activate @:= c x)"},
-        ShapeCase{"x[i]", "(binop [ x i)"},
-        ShapeCase{"x[i:j]", "(section : x i j)"},
-        ShapeCase{"x[i+:j]", "(section +: x i j)"},
-        ShapeCase{"x[i-:j]", "(section -: x i j)"},
-        ShapeCase{"x[]", "(binop [ x _)"},
-        ShapeCase{"x[i][j]", "(binop [ (binop [ x i) j)"},
-        ShapeCase{"r.f", "(field r f)"},
-        ShapeCase{"r.f.g", "(field (field r f) g)"},
-        ShapeCase{"&fail", "&7"},
-        ShapeCase{"&pos", "&15"},
-        ShapeCase{"&options", "&23"},
+        ShapeCase{"[a, b]", "(list (elist a b))"}, ShapeCase{"[]", "(list _)"},
+        ShapeCase{"x @ c", "(activate @ c x)"}, ShapeCase{"@c", "(activate @ c _)"},
+        ShapeCase{"x @:= c", "(activate @:= c x)"}, ShapeCase{"x[i]", "(binop [ x i)"},
+        ShapeCase{"x[i:j]", "(section : x i j)"}, ShapeCase{"x[i+:j]", "(section +: x i j)"},
+        ShapeCase{"x[i-:j]", "(section -: x i j)"}, ShapeCase{"x[]", "(binop [ x _)"},
+        ShapeCase{"x[i][j]", "(binop [ (binop [ x i) j)"}, ShapeCase{"r.f", "(field r f)"},
+        ShapeCase{"r.f.g", "(field (field r f) g)"}, ShapeCase{"&fail", "&7"},
+        ShapeCase{"&pos", "&15"}, ShapeCase{"&options", "&23"},
         ShapeCase{"case x of { 1 : a; default : b }",
                   "(case x (clist (cclause 1 a) (cclause default b)))"},
         ShapeCase{"case x of { 1 : a }", "(case x (cclause 1 a))"},
-        ShapeCase{"if a then b", "(if a b _)"},
-        ShapeCase{"if a then b else c", "(if a b c)"},
+        ShapeCase{"if a then b", "(if a b _)"}, ShapeCase{"if a then b else c", "(if a b c)"},
         ShapeCase{"if a then if b then c else d", "(if a (if b c d) _)"},
         ShapeCase{"if a then b & c", "(if a (conjunction & b c) _)"},
-        ShapeCase{"while a", "(loop while a _)"},
-        ShapeCase{"while a do b", "(loop while a b)"},
+        ShapeCase{"while a", "(loop while a _)"}, ShapeCase{"while a do b", "(loop while a b)"},
         ShapeCase{"until a do b", "(loop until a b)"},
         ShapeCase{"every a do b", "(loop every a b)"},
         ShapeCase{"every a do while b do c", "(loop every a (loop while b c))"},
-        ShapeCase{"repeat a", "(loop repeat a _)"},
-        ShapeCase{"return", "(return return _)"},
-        ShapeCase{"return x", "(return return x)"},
-        ShapeCase{"fail", "(return fail _)"},
+        ShapeCase{"repeat a", "(loop repeat a _)"}, ShapeCase{"return", "(return return _)"},
+        ShapeCase{"return x", "(return return x)"}, ShapeCase{"fail", "(return fail _)"},
         ShapeCase{"suspend x", "(suspend x)"},
         ShapeCase{"every a do break", "(loop every a (break _))"},
         ShapeCase{"every a do break x", "(loop every a (break x))"},
-        ShapeCase{"every a do next", "(loop every a next)"},
-        ShapeCase{"create x", "(create x)"},
-        ShapeCase{"not x", "(not x)"},
-        ShapeCase{"|x", "(repalt x)"},
-        ShapeCase{"||x", "(repalt x)"},
-        ShapeCase{"|||x", "(repalt x)"},
-        ShapeCase{"-x", "(unop - x)"},
-        ShapeCase{"~===x", "(unop ~=== x)"},
-        ShapeCase{"\\x", "(unop \\ x)"},
-        ShapeCase{"{a; b}", "(slist a b)"},
-        ShapeCase{"{a}", "a"},
-        ShapeCase{"1 to 10", "(to 1 10)"},
-        ShapeCase{"1 to 10 by 2", "(toby 1 10 2)"},
-        ShapeCase{"x := 1.5 || \"ab\" || 'cd'", "(binop := x (binop || (binop || 1.5 \"ab\") 'cd'))"},
+        ShapeCase{"every a do next", "(loop every a next)"}, ShapeCase{"create x", "(create x)"},
+        ShapeCase{"not x", "(not x)"}, ShapeCase{"|x", "(repalt x)"},
+        ShapeCase{"||x", "(repalt x)"}, ShapeCase{"|||x", "(repalt x)"},
+        ShapeCase{"-x", "(unop - x)"}, ShapeCase{"~===x", "(unop ~=== x)"},
+        ShapeCase{"\\x", "(unop \\ x)"}, ShapeCase{"{a; b}", "(slist a b)"}, ShapeCase{"{a}", "a"},
+        ShapeCase{"1 to 10", "(to 1 10)"}, ShapeCase{"1 to 10 by 2", "(toby 1 10 2)"},
+        ShapeCase{"x := 1.5 || \"ab\" || 'cd'",
+                  "(binop := x (binop || (binop || 1.5 \"ab\") 'cd'))"},
         ShapeCase{"s ? move(1)", "(scan ? s (invoke move 1))"},
-        ShapeCase{"s ?:= t", "(scan ?:= s t)"},
-        ShapeCase{"a &:= b", "(conjunction &:= a b)"},
-        ShapeCase{"a +:= b", "(augop +:= a b)"},
-        ShapeCase{"a :=: b", "(binop :=: a b)"},
-        ShapeCase{"a <- b", "(binop <- a b)"},
-        ShapeCase{"a <-> b", "(binop <-> a b)"},
+        ShapeCase{"s ?:= t", "(scan ?:= s t)"}, ShapeCase{"a &:= b", "(conjunction &:= a b)"},
+        ShapeCase{"a +:= b", "(augop +:= a b)"}, ShapeCase{"a :=: b", "(binop :=: a b)"},
+        ShapeCase{"a <- b", "(binop <- a b)"}, ShapeCase{"a <-> b", "(binop <-> a b)"},
         ShapeCase{"x \\ 3", "(limit x 3)"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Precedence, Shapes,
-    testing::Values(
-        // each level binds tighter than the one before it
-        ShapeCase{"a & b ? c", "(conjunction & a (scan ? b c))"},
-        ShapeCase{"a ? b := c", "(scan ? a (binop := b c))"},
-        ShapeCase{"a := b to c", "(binop := a (to b c))"},
-        ShapeCase{"a to b | c", "(to a (alternate b c))"},
-        ShapeCase{"a | b = c", "(alternate a (binop = b c))"},
-        ShapeCase{"a = b || c", "(binop = a (binop || b c))"},
-        ShapeCase{"a || b + c", "(binop || a (binop + b c))"},
-        ShapeCase{"a + b * c", "(binop + a (binop * b c))"},
-        ShapeCase{"a * b ^ c", "(binop * a (binop ^ b c))"},
-        ShapeCase{"a ^ b \\ c", "(binop ^ a (limit b c))"},
-        ShapeCase{"a \\ -b", "(limit a (unop - b))"},
-        ShapeCase{"-a[i]", "(unop - (binop [ a i))"},
-        ShapeCase{"-f(x).g", "(unop - (field (invoke f x) g))"},
-        ShapeCase{"not a = b", "(binop = (not a) b)"},
-        ShapeCase{"a + b & c", "(conjunction & (binop + a b) c)"},
-        // associativity
-        ShapeCase{"a & b & c", "(conjunction & (conjunction & a b) c)"},
-        ShapeCase{"a ? b ? c", "(scan ? (scan ? a b) c)"},
-        ShapeCase{"a := b := c", "(binop := a (binop := b c))"},
-        ShapeCase{"a +:= b -:= c", "(augop +:= a (augop -:= b c))"},
-        ShapeCase{"a to b to c", "(to (to a b) c)"},
-        ShapeCase{"a | b | c", "(alternate a (alternate b c))"},
-        ShapeCase{"a < b < c", "(binop < (binop < a b) c)"},
-        ShapeCase{"a || b ||| c", "(binop ||| (binop || a b) c)"},
-        ShapeCase{"a - b - c", "(binop - (binop - a b) c)"},
-        ShapeCase{"a / b % c", "(binop % (binop / a b) c)"},
-        ShapeCase{"a ^ b ^ c", "(binop ^ a (binop ^ b c))"},
-        ShapeCase{"a \\ b @ c", "(activate @ c (limit a b))"},
-        ShapeCase{"- - a", "(unop - (unop - a))"},
-        ShapeCase{"not not a", "(not (not a))"}));
+INSTANTIATE_TEST_SUITE_P(Precedence, Shapes,
+                         testing::Values(
+                             // each level binds tighter than the one before it
+                             ShapeCase{"a & b ? c", "(conjunction & a (scan ? b c))"},
+                             ShapeCase{"a ? b := c", "(scan ? a (binop := b c))"},
+                             ShapeCase{"a := b to c", "(binop := a (to b c))"},
+                             ShapeCase{"a to b | c", "(to a (alternate b c))"},
+                             ShapeCase{"a | b = c", "(alternate a (binop = b c))"},
+                             ShapeCase{"a = b || c", "(binop = a (binop || b c))"},
+                             ShapeCase{"a || b + c", "(binop || a (binop + b c))"},
+                             ShapeCase{"a + b * c", "(binop + a (binop * b c))"},
+                             ShapeCase{"a * b ^ c", "(binop * a (binop ^ b c))"},
+                             ShapeCase{"a ^ b \\ c", "(binop ^ a (limit b c))"},
+                             ShapeCase{"a \\ -b", "(limit a (unop - b))"},
+                             ShapeCase{"-a[i]", "(unop - (binop [ a i))"},
+                             ShapeCase{"-f(x).g", "(unop - (field (invoke f x) g))"},
+                             ShapeCase{"not a = b", "(binop = (not a) b)"},
+                             ShapeCase{"a + b & c", "(conjunction & (binop + a b) c)"},
+                             // associativity
+                             ShapeCase{"a & b & c", "(conjunction & (conjunction & a b) c)"},
+                             ShapeCase{"a ? b ? c", "(scan ? (scan ? a b) c)"},
+                             ShapeCase{"a := b := c", "(binop := a (binop := b c))"},
+                             ShapeCase{"a +:= b -:= c", "(augop +:= a (augop -:= b c))"},
+                             ShapeCase{"a to b to c", "(to (to a b) c)"},
+                             ShapeCase{"a | b | c", "(alternate a (alternate b c))"},
+                             ShapeCase{"a < b < c", "(binop < (binop < a b) c)"},
+                             ShapeCase{"a || b ||| c", "(binop ||| (binop || a b) c)"},
+                             ShapeCase{"a - b - c", "(binop - (binop - a b) c)"},
+                             ShapeCase{"a / b % c", "(binop % (binop / a b) c)"},
+                             ShapeCase{"a ^ b ^ c", "(binop ^ a (binop ^ b c))"},
+                             ShapeCase{"a \\ b @ c", "(activate @ c (limit a b))"},
+                             ShapeCase{"- - a", "(unop - (unop - a))"},
+                             ShapeCase{"not not a", "(not (not a))"}));
 
 TEST(Trees, ProcedureParts) {
     ParseResult r = parse_text("procedure p(a, b)\nlocal x\nstatic y\ninitial x := 1\nx\ny\nend\n");
@@ -196,11 +174,13 @@ TEST(Trees, LiteralsAndIdentifiersReceiveTableIndices) {
     EXPECT_EQ(const_table[1].flags, LIT_STRING);
     EXPECT_EQ(const_table[1].length, 2);
     EXPECT_STREQ(text_at(const_table[2].text), "01");
-    EXPECT_EQ(r.tree, "(proc p _ (slist (binop := c (binop + (binop + (binop + (binop + (binop + 1 \"1\") 1) 01) a) b)) _) end)");
+    EXPECT_EQ(r.tree, "(proc p _ (slist (binop := c (binop + (binop + (binop + (binop + (binop + 1 "
+                      "\"1\") 1) 01) a) b)) _) end)");
 }
 
 TEST(Declarations, RecordsAndProceduresEnterTheGlobalTable) {
-    ParseResult r = parse_text("global g, h\nrecord r(a, b)\nprocedure p(x, y, z)\nend\nglobal p\n");
+    ParseResult r =
+        parse_text("global g, h\nrecord r(a, b)\nprocedure p(x, y, z)\nend\nglobal p\n");
     ASSERT_EQ(r.messages, "");
     ASSERT_EQ(global_count, 4);
     EXPECT_STREQ(text_at(global_table[2].name), "r");
