@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x := end", AT2("end", "invalid operand in assignment")},
         ErrorCase{"x := :=", AT2(":=", "invalid operand in assignment")},
         ErrorCase{"x := \"abc\" 'd'", AT2("d", "missing semicolon or operator")},
+        ErrorCase{"x := 1 2.5e3", AT2("2.5e3", "missing semicolon or operator")},
+        ErrorCase{"x := 16rFF y", AT2("y", "missing semicolon or operator")},
         ErrorCase{"&foo", AT2("foo", "invalid keyword")},
         // at a semicolon the scanner inserted: no quoted text, the line of
         // the token before it

@@ -151,6 +151,17 @@ TEST(Trees, OperandsWithoutPositionLendTheOperators) {
     EXPECT_EQ(tree_column(not_node), 3);
 }
 
+TEST(Trees, AnEmptyCoexpressionArgumentTakesTheNextTokensPosition) {
+    ParseResult r = parse_text("procedure p()\n  f{ ,a}\nend\n");
+    ASSERT_EQ(r.messages, "");
+    ASSERT_EQ(r.tree, "(proc p _ (slist (invoke f (list (elist (create _) (create a)))) _) end)");
+    TreeRef list = tree_child(tree_child(tree_child(last_procedure_tree, 3), 1), 2);
+    TreeRef first = tree_child(tree_child(list, 1), 1);
+    EXPECT_EQ(tree_kind(first), NK_CREATE);
+    EXPECT_EQ(tree_line(first), 2); // at the "," that follows the empty element
+    EXPECT_EQ(tree_column(first), 6);
+}
+
 TEST(Trees, InvalidKeywordStillBuildsKeywordZero) {
     ParseResult r = parse_text("procedure p()\nx := &foo\nend\n");
     EXPECT_EQ(r.messages, "t.gex, line 2: \"foo\": invalid keyword\n");
