@@ -13,9 +13,12 @@ constexpr int PARSE_NONTERMINALS = 61;
 constexpr int PARSE_COLUMNS = 114;
 constexpr int PARSE_ERROR_TOKEN = 256;
 inline int parse_column(int token) {
-    if (token == 0) return 0;
-    if (token == PARSE_ERROR_TOKEN) return 1;
-    if (token >= 257 && token <= 367) return token - 255;
+    if (token == 0)
+        return 0;
+    if (token == PARSE_ERROR_TOKEN)
+        return 1;
+    if (token >= 257 && token <= 367)
+        return token - 255;
     return PARSE_COLUMNS - 1;
 }
 

@@ -30,7 +30,8 @@ int parse_source() {
     TreeRef lookahead_leaf = TREE_NULL;
 
     for (;;) {
-        if (top == STACK_SIZE) fatal_error("yacc stack overflow");
+        if (top == STACK_SIZE)
+            fatal_error("yacc stack overflow");
         state_stack[top] = static_cast<int16_t>(state);
         value_stack[top] = value;
         ++top;
@@ -51,10 +52,12 @@ int parse_source() {
                 state = action - 1;
                 value = lookahead_leaf;
                 lookahead = NO_LOOKAHEAD;
-                if (error_flag > 0) --error_flag;
+                if (error_flag > 0)
+                    --error_flag;
                 break;
             }
-            if (action == PARSE_ACCEPT) return 0;
+            if (action == PARSE_ACCEPT)
+                return 0;
             if (action < 0) { // reduce
                 int production = -action;
                 top -= production_length[production];
@@ -63,25 +66,25 @@ int parse_source() {
                 break;
             }
 
-            // A syntax error.  Only the first after a run of three shifted
-            // tokens is reported; a declaration with a silent one is dropped
-            // all the same, since its tree may hold an error expression.
+            // A syntax error: reported unless fewer than three tokens were
+            // shifted since the last one.
             if (error_flag == 0)
                 syntax_error(lookahead, lookahead_leaf, state);
-            else if (decl_error_count == 0)
-                decl_error_count = 1;
             if (error_flag < ERROR_SHIFTS) {
                 error_flag = ERROR_SHIFTS;
                 // Resume in the nearest state that shifts the error token.
-                while (top > 0 && parse_action[state_stack[top - 1]][parse_column(PARSE_ERROR_TOKEN)] <= 0)
+                while (top > 0 &&
+                       parse_action[state_stack[top - 1]][parse_column(PARSE_ERROR_TOKEN)] <= 0)
                     --top;
-                if (top == 0) return 1;
+                if (top == 0)
+                    return 1;
                 state = parse_action[state_stack[top - 1]][parse_column(PARSE_ERROR_TOKEN)] - 1;
                 value = TREE_NULL;
                 break;
             }
             // Still recovering: drop the lookahead, but never the end marker.
-            if (lookahead == 0) return 1;
+            if (lookahead == 0)
+                return 1;
             lookahead = NO_LOOKAHEAD;
         }
     }

@@ -23,7 +23,8 @@ static_assert(sizeof production_table / sizeof production_table[0] == PRODUCTION
               "production count");
 constexpr bool productions_in_order() {
     for (int i = 0; i <= PRODUCTION_COUNT; ++i)
-        if (production_table[i].number != i) return false;
+        if (production_table[i].number != i)
+            return false;
     return true;
 }
 static_assert(productions_in_order(), "row i of productions.def must hold production i");

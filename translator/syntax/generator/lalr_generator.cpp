@@ -34,7 +34,7 @@ constexpr int PROBE = TERMINALS;
 using Lookahead = std::bitset<TERMINALS + 1>;
 
 struct Rule {
-    int left;              // nonterminal index
+    int left;               // nonterminal index
     std::vector<int> right; // symbols
 };
 
@@ -48,33 +48,43 @@ std::vector<Lookahead> first; // per nonterminal
     std::exit(1);
 }
 
-bool is_nonterminal(int symbol) { return symbol >= NT_BASE; }
+bool is_nonterminal(int symbol) {
+    return symbol >= NT_BASE;
+}
 
 std::string terminal_name(int column) {
-    if (column == 0) return "$end";
-    if (column == 1) return "error";
-    if (column == TERMINALS - 1) return "???";
+    if (column == 0)
+        return "$end";
+    if (column == 1)
+        return "error";
+    if (column == TERMINALS - 1)
+        return "???";
     const TokenEntry *entry = find_token(column + 255);
     return entry ? entry->name : "???";
 }
 
 std::string symbol_name(int symbol) {
-    if (is_nonterminal(symbol)) return nonterminal_names[symbol - NT_BASE];
+    if (is_nonterminal(symbol))
+        return nonterminal_names[symbol - NT_BASE];
     return "'" + terminal_name(symbol) + "'";
 }
 
 int nonterminal_index(const std::string &name, bool create) {
     for (size_t i = 0; i < nonterminal_names.size(); ++i)
-        if (nonterminal_names[i] == name) return static_cast<int>(i);
-    if (!create) return -1;
+        if (nonterminal_names[i] == name)
+            return static_cast<int>(i);
+    if (!create)
+        return -1;
     nonterminal_names.push_back(name);
     return static_cast<int>(nonterminal_names.size()) - 1;
 }
 
 int terminal_column(const std::string &name) {
-    if (name == "error") return 1;
+    if (name == "error")
+        return 1;
     for (const TokenEntry *entry = token_table; entry->code != 0; ++entry)
-        if (name == entry->name) return parse_column(entry->code);
+        if (name == entry->name)
+            return parse_column(entry->code);
     fail("unknown terminal '" + name + "'");
 }
 
@@ -83,9 +93,11 @@ std::vector<std::string> split_words(const char *text) {
     std::string word;
     for (const char *p = text;; ++p) {
         if (*p == ' ' || *p == '\0') {
-            if (!word.empty()) words.push_back(word);
+            if (!word.empty())
+                words.push_back(word);
             word.clear();
-            if (*p == '\0') break;
+            if (*p == '\0')
+                break;
         } else {
             word += *p;
         }
@@ -98,17 +110,20 @@ int parse_symbol(const std::string &word) {
     if (word.size() >= 3 && word.front() == '\'' && word.back() == '\'')
         return terminal_column(word.substr(1, word.size() - 2));
     int nt = nonterminal_index(word, false);
-    if (nt < 0) fail("unknown nonterminal " + word);
+    if (nt < 0)
+        fail("unknown nonterminal " + word);
     return NT_BASE + nt;
 }
 
 void read_grammar() {
     // Left sides first, so right sides can name nonterminals defined later.
-    for (const Production &p : production_table) nonterminal_index(p.left, true);
+    for (const Production &p : production_table)
+        nonterminal_index(p.left, true);
     for (const Production &p : production_table) {
         Rule rule;
         rule.left = nonterminal_index(p.left, false);
-        for (const std::string &word : split_words(p.right)) rule.right.push_back(parse_symbol(word));
+        for (const std::string &word : split_words(p.right))
+            rule.right.push_back(parse_symbol(word));
         rules.push_back(rule);
     }
     // The start production: start -> source, followed by the end marker.
@@ -197,10 +212,12 @@ std::vector<Item> lr0_closure(const std::vector<Item> &kernel) {
     std::vector<bool> added(nonterminal_names.size(), false);
     for (size_t i = 0; i < items.size(); ++i) {
         int symbol = next_symbol(items[i]);
-        if (symbol < 0 || !is_nonterminal(symbol) || added[symbol - NT_BASE]) continue;
+        if (symbol < 0 || !is_nonterminal(symbol) || added[symbol - NT_BASE])
+            continue;
         added[symbol - NT_BASE] = true;
         for (size_t r = 0; r < rules.size(); ++r)
-            if (rules[r].left == symbol - NT_BASE) items.push_back({static_cast<int>(r), 0});
+            if (rules[r].left == symbol - NT_BASE)
+                items.push_back({static_cast<int>(r), 0});
     }
     return items;
 }
@@ -208,7 +225,8 @@ std::vector<Item> lr0_closure(const std::vector<Item> &kernel) {
 int add_state(std::vector<Item> kernel) {
     std::sort(kernel.begin(), kernel.end());
     auto found = state_of_kernel.find(kernel);
-    if (found != state_of_kernel.end()) return found->second;
+    if (found != state_of_kernel.end())
+        return found->second;
     int id = static_cast<int>(states.size());
     State state;
     state.kernel = kernel;
@@ -227,8 +245,10 @@ void build_lr0() {
         for (const Item &item : items) {
             int symbol = next_symbol(item);
             // The end marker after the start production is acceptance, not a shift.
-            if (symbol < 0 || symbol == 0) continue;
-            if (successors.find(symbol) == successors.end()) order.push_back(symbol);
+            if (symbol < 0 || symbol == 0)
+                continue;
+            if (successors.find(symbol) == successors.end())
+                order.push_back(symbol);
             successors[symbol].push_back({item.rule, item.dot + 1});
         }
         for (int symbol : order) {
@@ -241,7 +261,8 @@ void build_lr0() {
 
 int kernel_position(const State &state, const Item &item) {
     for (size_t i = 0; i < state.kernel.size(); ++i)
-        if (state.kernel[i] == item) return static_cast<int>(i);
+        if (state.kernel[i] == item)
+            return static_cast<int>(i);
     fail("internal: kernel item not found");
 }
 
@@ -260,12 +281,15 @@ std::vector<std::pair<Item, Lookahead>> lr1_closure(const std::vector<Item> &ker
         Item item = work.back();
         work.pop_back();
         int symbol = next_symbol(item);
-        if (symbol < 0 || !is_nonterminal(symbol)) continue;
+        if (symbol < 0 || !is_nonterminal(symbol))
+            continue;
         bool rest_nullable = false;
         Lookahead add = first_of_rest(rules[item.rule], item.dot + 1, &rest_nullable);
-        if (rest_nullable) add |= sets[item];
+        if (rest_nullable)
+            add |= sets[item];
         for (size_t r = 0; r < rules.size(); ++r) {
-            if (rules[r].left != symbol - NT_BASE) continue;
+            if (rules[r].left != symbol - NT_BASE)
+                continue;
             Item child{static_cast<int>(r), 0};
             auto found = sets.find(child);
             if (found == sets.end()) {
@@ -279,7 +303,8 @@ std::vector<std::pair<Item, Lookahead>> lr1_closure(const std::vector<Item> &ker
         }
     }
     std::vector<std::pair<Item, Lookahead>> result;
-    for (const Item &item : order) result.push_back({item, sets[item]});
+    for (const Item &item : order)
+        result.push_back({item, sets[item]});
     return result;
 }
 
@@ -296,7 +321,8 @@ void compute_lookaheads() {
             auto closure = lr1_closure({states[s].kernel[k]}, {probe});
             for (auto &[item, lookahead] : closure) {
                 int symbol = next_symbol(item);
-                if (symbol < 0 || symbol == 0) continue;
+                if (symbol < 0 || symbol == 0)
+                    continue;
                 int target = states[s].transitions.at(symbol);
                 int position = kernel_position(states[target], {item.rule, item.dot + 1});
                 Lookahead own = lookahead;
@@ -341,7 +367,8 @@ std::vector<StateActions> actions;
 int empty_rule_of(const char *left) {
     int nt = nonterminal_index(left, false);
     for (size_t r = 0; r < rules.size(); ++r)
-        if (rules[r].left == nt && rules[r].right.empty()) return static_cast<int>(r);
+        if (rules[r].left == nt && rules[r].right.empty())
+            return static_cast<int>(r);
     fail(std::string("internal: no empty production for ") + left);
 }
 
@@ -358,18 +385,22 @@ void compute_actions() {
         State &state = states[s];
         StateActions &a = actions[s];
         for (const Item &item : state.kernel)
-            if (item.rule == 0 && item.dot == 1) a.accepts = true;
+            if (item.rule == 0 && item.dot == 1)
+                a.accepts = true;
         for (auto &[item, lookahead] : lr1_closure(state.kernel, state.kernel_lookahead))
-            if (next_symbol(item) < 0) a.reductions.push_back({item.rule, lookahead});
+            if (next_symbol(item) < 0)
+                a.reductions.push_back({item.rule, lookahead});
         bool shifts = false;
         for (auto &[symbol, target] : state.transitions) {
-            if (is_nonterminal(symbol)) continue;
+            if (is_nonterminal(symbol))
+                continue;
             a.action[symbol] = static_cast<int16_t>(target + 1);
             shifts = true;
         }
         for (size_t i = 0; i < a.reductions.size(); ++i) {
             for (int t = 0; t < TERMINALS; ++t) {
-                if (!a.reductions[i].lookahead.test(t)) continue;
+                if (!a.reductions[i].lookahead.test(t))
+                    continue;
                 if (a.action[t] > 0) {
                     ++a.shift_reduce_conflicts;
                     continue;
@@ -381,27 +412,33 @@ void compute_actions() {
             }
         }
         a.reads = shifts || a.accepts;
-        if (a.accepts) a.action[0] = PARSE_ACCEPT;
+        if (a.accepts)
+            a.action[0] = PARSE_ACCEPT;
         if (a.reductions.size() == 1) {
             a.default_rule = static_cast<int16_t>(a.reductions[0].rule);
             for (int t = 0; t < TERMINALS; ++t)
-                if (a.action[t] <= 0) a.action[t] = static_cast<int16_t>(-a.default_rule);
+                if (a.action[t] <= 0)
+                    a.action[t] = static_cast<int16_t>(-a.default_rule);
         } else if (a.reductions.size() == 2) {
             std::set<int> pair{a.reductions[0].rule, a.reductions[1].rule};
             if (pair != std::set<int>{empty_statement, empty_statements})
-                fail("state " + std::to_string(s) + " reduces by two productions other than the "
+                fail("state " + std::to_string(s) +
+                     " reduces by two productions other than the "
                      "empty statement and the empty statement list");
             for (const Reduction &r : a.reductions) {
-                if (r.rule != empty_statement) continue;
+                if (r.rule != empty_statement)
+                    continue;
                 Lookahead only_semicolon;
                 only_semicolon.set(semicolon);
                 if (r.lookahead != only_semicolon)
-                    fail("state " + std::to_string(s) + ": the empty statement is reduced on more than ';'");
+                    fail("state " + std::to_string(s) +
+                         ": the empty statement is reduced on more than ';'");
             }
             ++two_reduction_states;
             a.reads = true;
             for (int t = 0; t < TERMINALS; ++t)
-                if (a.action[t] <= 0) a.action[t] = static_cast<int16_t>(-empty_statements);
+                if (a.action[t] <= 0)
+                    a.action[t] = static_cast<int16_t>(-empty_statements);
             a.action[semicolon] = static_cast<int16_t>(-empty_statement);
         } else if (a.reductions.size() > 2) {
             fail("state " + std::to_string(s) + " reduces by more than two productions");
@@ -410,7 +447,8 @@ void compute_actions() {
         a.action[TERMINALS - 1] = 0;
     }
     if (two_reduction_states != 3)
-        fail("expected 3 states with two reductions, found " + std::to_string(two_reduction_states));
+        fail("expected 3 states with two reductions, found " +
+             std::to_string(two_reduction_states));
 }
 
 // ---- messages ----
@@ -435,20 +473,24 @@ std::vector<MessagePattern> read_patterns() {
     std::vector<MessagePattern> patterns;
     for (const Row &row : rows) {
         std::vector<std::string> words = split_words(row.pattern);
-        if (words.size() < 3 || words[1] != ":") fail(std::string("bad message pattern: ") + row.pattern);
+        if (words.size() < 3 || words[1] != ":")
+            fail(std::string("bad message pattern: ") + row.pattern);
         MessagePattern p;
         p.left = nonterminal_index(words[0], false);
-        if (p.left < 0) fail(std::string("bad message pattern: ") + row.pattern);
+        if (p.left < 0)
+            fail(std::string("bad message pattern: ") + row.pattern);
         bool after_dot = false;
         for (size_t i = 2; i < words.size(); ++i) {
             if (words[i] == ".") {
-                if (after_dot) fail(std::string("two dots in pattern: ") + row.pattern);
+                if (after_dot)
+                    fail(std::string("two dots in pattern: ") + row.pattern);
                 after_dot = true;
                 continue;
             }
             (after_dot ? p.after : p.before).push_back(parse_symbol(words[i]));
         }
-        if (!after_dot) fail(std::string("no dot in pattern: ") + row.pattern);
+        if (!after_dot)
+            fail(std::string("no dot in pattern: ") + row.pattern);
         p.message = row.message;
         patterns.push_back(p);
     }
@@ -457,9 +499,12 @@ std::vector<MessagePattern> read_patterns() {
 
 bool pattern_matches(const MessagePattern &p, const Item &item) {
     const Rule &rule = rules[item.rule];
-    if (rule.left != p.left || item.dot != static_cast<int>(p.before.size())) return false;
-    if (!std::equal(p.before.begin(), p.before.end(), rule.right.begin())) return false;
-    if (item.dot + p.after.size() > rule.right.size()) return false;
+    if (rule.left != p.left || item.dot != static_cast<int>(p.before.size()))
+        return false;
+    if (!std::equal(p.before.begin(), p.before.end(), rule.right.begin()))
+        return false;
+    if (item.dot + p.after.size() > rule.right.size())
+        return false;
     return std::equal(p.after.begin(), p.after.end(), rule.right.begin() + item.dot);
 }
 
@@ -468,22 +513,27 @@ int assign_messages() {
     int error_states = 0;
     for (size_t s = 0; s < states.size(); ++s) {
         StateActions &a = actions[s];
-        if (!a.reductions.empty()) continue;
+        if (!a.reductions.empty())
+            continue;
         ++error_states;
         for (MessagePattern &p : patterns) {
             bool match = false;
-            for (const Item &item : states[s].kernel) match = match || pattern_matches(p, item);
-            if (!match) continue;
+            for (const Item &item : states[s].kernel)
+                match = match || pattern_matches(p, item);
+            if (!match)
+                continue;
             p.used = true;
             if (!a.message.empty() && a.message != p.message)
                 fail("state " + std::to_string(s) + " matches two messages: \"" + a.message +
                      "\" and \"" + p.message + "\"");
             a.message = p.message;
         }
-        if (a.message.empty()) fail("state " + std::to_string(s) + " detects errors but has no message");
+        if (a.message.empty())
+            fail("state " + std::to_string(s) + " detects errors but has no message");
     }
     for (const MessagePattern &p : patterns)
-        if (!p.used) fail(std::string("message pattern matches no error state: ") + p.message);
+        if (!p.used)
+            fail(std::string("message pattern matches no error state: ") + p.message);
     return error_states;
 }
 
@@ -492,8 +542,10 @@ std::string item_text(const Item &item) {
     const Rule &rule = rules[item.rule];
     std::string text = nonterminal_names[rule.left] + " :";
     for (size_t i = 0; i <= rule.right.size(); ++i) {
-        if (static_cast<int>(i) == item.dot) text += " .";
-        if (i < rule.right.size()) text += " " + symbol_name(rule.right[i]);
+        if (static_cast<int>(i) == item.dot)
+            text += " .";
+        if (i < rule.right.size())
+            text += " " + symbol_name(rule.right[i]);
     }
     return text;
 }
@@ -506,39 +558,51 @@ void dump() {
         for (size_t k = 0; k < state.kernel.size(); ++k)
             std::printf("    %s  (%d)\n", item_text(state.kernel[k]).c_str(), state.kernel[k].rule);
         std::printf("\n");
-        if (a.accepts) std::printf("    $end  accept\n");
+        if (a.accepts)
+            std::printf("    $end  accept\n");
         for (int symbol : state.symbol_order)
             if (!is_nonterminal(symbol))
-                std::printf("    %-10s shift %d\n", terminal_name(symbol).c_str(), state.transitions.at(symbol));
+                std::printf("    %-10s shift %d\n", terminal_name(symbol).c_str(),
+                            state.transitions.at(symbol));
         for (const Reduction &r : a.reductions) {
             std::printf("    reduce %d on", r.rule);
             for (int t = 0; t < TERMINALS; ++t)
-                if (r.lookahead.test(t)) std::printf(" %s", terminal_name(t).c_str());
+                if (r.lookahead.test(t))
+                    std::printf(" %s", terminal_name(t).c_str());
             std::printf("\n");
         }
-        if (a.default_rule) std::printf("    .  reduce %d (default)\n", a.default_rule);
+        if (a.default_rule)
+            std::printf("    .  reduce %d (default)\n", a.default_rule);
         for (int symbol : state.symbol_order)
             if (is_nonterminal(symbol))
-                std::printf("    %-10s goto %d\n", symbol_name(symbol).c_str(), state.transitions.at(symbol));
+                std::printf("    %-10s goto %d\n", symbol_name(symbol).c_str(),
+                            state.transitions.at(symbol));
         if (a.shift_reduce_conflicts)
-            std::printf("    (%d shift/reduce conflicts resolved by shifting)\n", a.shift_reduce_conflicts);
-        if (!a.message.empty()) std::printf("    error: \"%s\"\n", a.message.c_str());
+            std::printf("    (%d shift/reduce conflicts resolved by shifting)\n",
+                        a.shift_reduce_conflicts);
+        if (!a.message.empty())
+            std::printf("    error: \"%s\"\n", a.message.c_str());
         std::printf("\n");
     }
 }
 
 // Between the numbers of a one-dimensional table: twenty to a line.
-const char *separator(size_t i) { return i == 0 ? "\n    " : i % 20 ? "," : ",\n    "; }
+const char *separator(size_t i) {
+    return i == 0 ? "\n    " : i % 20 ? "," : ",\n    ";
+}
 
 void write_tables(const char *path) {
     FILE *out = std::fopen(path, "w");
-    if (!out) fail(std::string("cannot create ") + path);
-    std::fprintf(out, "// Parse tables written by lalr_generator from productions.def; do not edit.\n");
+    if (!out)
+        fail(std::string("cannot create ") + path);
+    std::fprintf(out,
+                 "// Parse tables written by lalr_generator from productions.def; do not edit.\n");
     std::fprintf(out, "#include \"driver/diagnostics.h\"\n#include \"syntax/parse_tables.h\"\n\n");
     std::fprintf(out, "const int16_t parse_action[PARSE_STATES][PARSE_COLUMNS] = {\n");
     for (size_t s = 0; s < states.size(); ++s) {
         std::fprintf(out, "    {");
-        for (int t = 0; t < TERMINALS; ++t) std::fprintf(out, "%s%d", t ? "," : "", actions[s].action[t]);
+        for (int t = 0; t < TERMINALS; ++t)
+            std::fprintf(out, "%s%d", t ? "," : "", actions[s].action[t]);
         std::fprintf(out, "}, // %zu\n", s);
     }
     std::fprintf(out, "};\n\nconst int16_t parse_goto[PARSE_STATES][PARSE_GOTO_COLUMNS] = {\n");
@@ -546,7 +610,8 @@ void write_tables(const char *path) {
         std::fprintf(out, "    {");
         for (size_t n = 0; n < nonterminal_names.size(); ++n) {
             auto found = states[s].transitions.find(NT_BASE + static_cast<int>(n));
-            std::fprintf(out, "%s%d", n ? "," : "", found == states[s].transitions.end() ? -1 : found->second);
+            std::fprintf(out, "%s%d", n ? "," : "",
+                         found == states[s].transitions.end() ? -1 : found->second);
         }
         std::fprintf(out, "},\n");
     }
@@ -568,7 +633,8 @@ void write_tables(const char *path) {
         if (!actions[s].message.empty())
             std::fprintf(out, "    {%zu, \"%s\"},\n", s, actions[s].message.c_str());
     std::fprintf(out, "    {-1, \"syntax error\"},\n};\n");
-    if (std::fclose(out) != 0) fail(std::string("cannot write ") + path);
+    if (std::fclose(out) != 0)
+        fail(std::string("cannot write ") + path);
 }
 
 } // namespace
@@ -588,12 +654,15 @@ int main(int argc, char **argv) {
     compute_actions();
     int error_states = assign_messages();
     bool dumping = std::strcmp(argv[1], "--dump") == 0;
-    if (dumping) dump();
+    if (dumping)
+        dump();
     if (static_cast<int>(states.size()) != PARSE_STATES)
-        fail("expected " + std::to_string(PARSE_STATES) + " states, found " + std::to_string(states.size()));
+        fail("expected " + std::to_string(PARSE_STATES) + " states, found " +
+             std::to_string(states.size()));
     if (error_states != PARSE_ERROR_STATES)
-        fail("expected " + std::to_string(PARSE_ERROR_STATES) + " states without reductions, found " +
-             std::to_string(error_states));
-    if (!dumping) write_tables(argv[1]);
+        fail("expected " + std::to_string(PARSE_ERROR_STATES) +
+             " states without reductions, found " + std::to_string(error_states));
+    if (!dumping)
+        write_tables(argv[1]);
     return 0;
 }
