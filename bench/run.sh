@@ -30,9 +30,10 @@ if [ -z "$gtran" ]; then
 fi
 gtran=$(realpath "$gtran")
 
-# Large sources need more than the default table sizes: up to about 1100
-# procedures (globals) and 3500 distinct texts in one source's string space.
-sizes="-Ss32767 -Sg2000 -Si4000"
+# Large sources need more than the default table sizes: up to about 1200
+# procedures (globals) and 3500 distinct texts in one source's string space,
+# and hashes sized to match, as a user sizing the tables would do.
+sizes="-Ss32767 -Sg2000 -Si4000 -Sih4096 -Sgh2048"
 
 for bytes in 1000000 4000000; do
   dir=out/bench/$bytes

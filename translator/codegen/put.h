@@ -7,18 +7,22 @@
 
 namespace put {
 
-// Appends the decimal form of n at p; returns the position after it.
+// Appends the decimal form of n at p; returns the position after it.  The
+// digits are counted first and then stored from the last one back.
 inline char* decimal(char* p, long n) {
-    unsigned long v = n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-    char digits[24];
-    int k = 0;
+    unsigned long v = static_cast<unsigned long>(n);
+    if (n < 0) {
+        *p++ = '-';
+        v = 0ul - v;
+    }
+    int digits = 1;
+    for (unsigned long rest = v; rest >= 10; rest /= 10) ++digits;
+    char* end = p + digits;
     do {
-        digits[k++] = static_cast<char>('0' + v % 10);
+        *--end = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    if (n < 0) *p++ = '-';
-    while (k > 0) *p++ = digits[--k];
-    return p;
+    return p + digits;
 }
 
 // Appends n in octal, zero-padded to at least `width` digits (the %0Wo form).
