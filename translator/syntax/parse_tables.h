@@ -41,3 +41,6 @@ extern const uint8_t parse_reads[PARSE_STATES];
 // Per production: the number of right-side symbols and the left side.
 extern const uint8_t production_length[];
 extern const uint8_t production_left[];
+// 1 for a production of one symbol without action: reducing it replaces the
+// top state and keeps the value, so the parser needs no action call.
+extern const uint8_t production_unit_pass[];

@@ -60,6 +60,12 @@ int parse_source() {
                 return 0;
             if (action < 0) { // reduce
                 int production = -action;
+                if (production_unit_pass[production]) {
+                    // The one symbol becomes its left side: same value, new state.
+                    state = parse_goto[state_stack[top - 2]][production_left[production]];
+                    state_stack[top - 1] = static_cast<int16_t>(state);
+                    continue;
+                }
                 top -= production_length[production];
                 value = reduce_action(production, &value_stack[top]);
                 state = parse_goto[state_stack[top - 1]][production_left[production]];

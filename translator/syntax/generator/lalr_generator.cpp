@@ -627,6 +627,12 @@ void write_tables(const char *path) {
     std::fprintf(out, "\n};\n\nconst uint8_t production_left[] = {");
     for (size_t r = 0; r < rules.size(); ++r)
         std::fprintf(out, "%s%d", separator(r), rules[r].left);
+    std::fprintf(out, "\n};\n\nconst uint8_t production_unit_pass[] = {");
+    for (size_t r = 0; r < rules.size(); ++r) {
+        bool unit_pass =
+            r > 0 && production_table[r].kind == PRODUCTION_PASS && rules[r].right.size() == 1;
+        std::fprintf(out, "%s%d", separator(r), unit_pass ? 1 : 0);
+    }
     std::fprintf(out, "\n};\n\n// Message of every state that detects errors, in state order.\n");
     std::fprintf(out, "const SyntaxMessage syntax_message_table[] = {\n");
     for (size_t s = 0; s < states.size(); ++s)
