@@ -9,7 +9,8 @@ constexpr int PARSE_ERROR_STATES = 76; // states without any reduction
 constexpr int PARSE_NONTERMINALS = 61;
 
 // Columns of the action table: 0 the end marker, 1 the error token, 2..112
-// the real tokens 257..367, 113 any other code (never an action).
+// the real tokens 257..367, 113 any other code (an error, or the default
+// reduction of the state).
 constexpr int PARSE_COLUMNS = 114;
 constexpr int PARSE_ERROR_TOKEN = 256;
 inline int parse_column(int token) {

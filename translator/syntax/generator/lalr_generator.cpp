@@ -443,8 +443,14 @@ void compute_actions() {
         } else if (a.reductions.size() > 2) {
             fail("state " + std::to_string(s) + " reduces by more than two productions");
         }
-        // The guard column of unknown codes never acts.
-        a.action[TERMINALS - 1] = 0;
+        // The parser indexes the table with any lookahead it holds, so a
+        // state that reads none must reduce in every column.
+        if (!a.reads)
+            for (int t = 0; t < TERMINALS; ++t)
+                if (a.default_rule == 0 || a.action[t] != -a.default_rule)
+                    fail("state " + std::to_string(s) +
+                         " reads no lookahead but does not "
+                         "reduce in every column");
     }
     if (two_reduction_states != 3)
         fail("expected 3 states with two reductions, found " +
