@@ -244,7 +244,6 @@ TEST(Productions, PassRowsHaveNoAction) {
         EXPECT_EQ(reduce_action(p, values), expected) << "production " << p;
         EXPECT_EQ(tree_words_used(), used) << "production " << p;
         EXPECT_EQ(decl_kind, kind) << "production " << p;
-        EXPECT_EQ(production_unit_pass[p], production_length[p] == 1 ? 1 : 0) << "production " << p;
     }
 }
 

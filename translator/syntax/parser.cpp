@@ -49,7 +49,7 @@ int parse_source() {
                 column = parse_column(lookahead);
                 action = parse_action[state][column];
             } else {
-                action = -parse_default[state];
+                action = parse_default[state];
             }
 
             if (action > 0) { // shift
@@ -60,16 +60,24 @@ int parse_source() {
                     --error_flag;
                 break;
             }
+            if (action <= -PARSE_UNIT_BASE) {
+                // A one-symbol production without action: its left side
+                // takes the symbol's place with the same value.  Runs of them
+                // (an operand rising through the expression levels) are
+                // followed here while the lookahead is in hand.
+                const int16_t *gotos = parse_goto[state_stack[top - 2]];
+                state = gotos[-action - PARSE_UNIT_BASE];
+                if (lookahead != NO_LOOKAHEAD) {
+                    for (int next; (next = parse_action[state][column]) <= -PARSE_UNIT_BASE;)
+                        state = gotos[-next - PARSE_UNIT_BASE];
+                }
+                state_stack[top - 1] = static_cast<int16_t>(state);
+                continue;
+            }
             if (action == PARSE_ACCEPT)
                 return 0;
             if (action < 0) { // reduce
                 int production = -action;
-                if (production_unit_pass[production]) {
-                    // The one symbol becomes its left side: same value, new state.
-                    state = parse_goto[state_stack[top - 2]][production_left[production]];
-                    state_stack[top - 1] = static_cast<int16_t>(state);
-                    continue;
-                }
                 top -= production_length[production];
                 value = reduce_action(production, &value_stack[top]);
                 state = parse_goto[state_stack[top - 1]][production_left[production]];

@@ -592,6 +592,17 @@ void dump() {
     }
 }
 
+// An action as the parser reads it: reductions by one-symbol productions
+// without action name their left side instead of the production.
+int encode(int16_t action) {
+    if (action >= 0 || action == PARSE_ACCEPT)
+        return action;
+    int rule = -action;
+    if (production_table[rule].kind == PRODUCTION_PASS && rules[rule].right.size() == 1)
+        return -(PARSE_UNIT_BASE + rules[rule].left);
+    return action;
+}
+
 // Between the numbers of a one-dimensional table: twenty to a line.
 const char *separator(size_t i) {
     return i == 0 ? "\n    " : i % 20 ? "," : ",\n    ";
@@ -608,7 +619,7 @@ void write_tables(const char *path) {
     for (size_t s = 0; s < states.size(); ++s) {
         std::fprintf(out, "    {");
         for (int t = 0; t < TERMINALS; ++t)
-            std::fprintf(out, "%s%d", t ? "," : "", actions[s].action[t]);
+            std::fprintf(out, "%s%d", t ? "," : "", encode(actions[s].action[t]));
         std::fprintf(out, "}, // %zu\n", s);
     }
     std::fprintf(out, "};\n\nconst int16_t parse_goto[PARSE_STATES][PARSE_GOTO_COLUMNS] = {\n");
@@ -623,7 +634,8 @@ void write_tables(const char *path) {
     }
     std::fprintf(out, "};\n\nconst int16_t parse_default[PARSE_STATES] = {");
     for (size_t s = 0; s < states.size(); ++s)
-        std::fprintf(out, "%s%d", separator(s), actions[s].default_rule);
+        std::fprintf(out, "%s%d", separator(s),
+                     actions[s].reads ? 0 : encode(static_cast<int16_t>(-actions[s].default_rule)));
     std::fprintf(out, "\n};\n\nconst uint8_t parse_reads[PARSE_STATES] = {");
     for (size_t s = 0; s < states.size(); ++s)
         std::fprintf(out, "%s%d", separator(s), actions[s].reads ? 1 : 0);
@@ -633,12 +645,6 @@ void write_tables(const char *path) {
     std::fprintf(out, "\n};\n\nconst uint8_t production_left[] = {");
     for (size_t r = 0; r < rules.size(); ++r)
         std::fprintf(out, "%s%d", separator(r), rules[r].left);
-    std::fprintf(out, "\n};\n\nconst uint8_t production_unit_pass[] = {");
-    for (size_t r = 0; r < rules.size(); ++r) {
-        bool unit_pass =
-            r > 0 && production_table[r].kind == PRODUCTION_PASS && rules[r].right.size() == 1;
-        std::fprintf(out, "%s%d", separator(r), unit_pass ? 1 : 0);
-    }
     std::fprintf(out, "\n};\n\n// Message of every state that detects errors, in state order.\n");
     std::fprintf(out, "const SyntaxMessage syntax_message_table[] = {\n");
     for (size_t s = 0; s < states.size(); ++s)
