@@ -44,7 +44,10 @@ for bytes in 1000000 4000000; do
     # every source must translate cleanly, or the timing means nothing
     "$gtran" -s $sizes "${parts[@]}"
     luac5.4 -p all.lua
-    hyperfine -N --warmup 3 --runs 30 --export-json times.json \
+    # each timed translation creates its output files, as a first one does
+    outputs="${parts[*]//.gex/.u1} ${parts[*]//.gex/.u2}"
+    hyperfine -N --warmup 3 --runs 50 --export-json times.json \
+      --prepare "rm -f $outputs" \
       -n gtran "$gtran -s $sizes ${parts[*]}" \
       -n luac "luac5.4 -p all.lua" \
       -n cat "cat ${parts[*]}"

@@ -3,8 +3,9 @@
 
     summarize.py SMALL.json LARGE.json
 
-For each workload: the mean times of gtran, luac and cat, gtran/luac and
-gtran/cat; then how gtran's time grew from the small to the large workload
+For each workload: the median times of gtran, luac and cat, gtran/luac and
+gtran/cat (the ratio of the fastest runs too, which is steadier on a busy
+machine); then how gtran's time grew from the small to the large workload
 against the growth in source bytes.
 """
 import json
@@ -29,11 +30,12 @@ def main():
     for path in sys.argv[1:]:
         times = load(path)
         size = source_bytes(path)
-        g, l, c = (times[n]["mean"] for n in ("gtran", "luac", "cat"))
-        gs = times["gtran"]["stddev"]
-        print("%5.2f MB: gtran %7.1f ms (sd %.1f)  luac %7.1f ms  cat %5.1f ms  "
-              "gtran/luac %.2f  gtran/cat %.0f  gtran %.1f MB/s"
-              % (size / 1e6, g * 1e3, gs * 1e3, l * 1e3, c * 1e3, g / l, g / c, size / g / 1e6))
+        g, l, c = (times[n]["median"] for n in ("gtran", "luac", "cat"))
+        gmin, lmin = times["gtran"]["min"], times["luac"]["min"]
+        print("%5.2f MB: gtran %6.1f ms  luac %6.1f ms  cat %4.1f ms  gtran/luac %.2f "
+              "(fastest runs %.2f)  gtran/cat %.0f  gtran %.1f MB/s"
+              % (size / 1e6, g * 1e3, l * 1e3, c * 1e3, g / l, gmin / lmin, g / c,
+                 size / g / 1e6))
         runs.append((size, g, l))
     if len(runs) == 2:
         (s1, g1, l1), (s2, g2, l2) = runs

@@ -2,7 +2,6 @@
 // node's instruction pattern around the code of its operands.
 #include "codegen/codegen.h"
 #include "codegen/contexts.h"
-#include "codegen/put.h"
 
 #include <cstdio>
 
@@ -245,6 +244,9 @@ void translate_section(TreeRef n) {
 
 }  // namespace
 
+// The recursion follows the tree, whose depth is bounded by tree space (at
+// most 32767 words, a few words per level); the one chain that grows with the
+// length of a procedure, its statement list, is walked in a loop.
 int traverse(TreeRef n) {
     switch (tree_kind(n)) {
     case NK_IDENT: out_op_int("var", value(n, 1)); break;
