@@ -1,0 +1,41 @@
+// Character streams, the reader and the printer of orvel (top level and loading live here too).
+#pragma once
+
+#include <cstdint>
+
+#include "memory/memory.h"
+
+namespace orvel {
+
+// ---- Streams ------------------------------------------------------------
+// A stream is NIL (always at its end), an FPTR node, or a LIST node used as a
+// character queue: car = list of INT character nodes still to be read,
+// cdr = last cons of that list (NIL when empty).
+constexpr int END_OF_INPUT = -1;
+
+extern int reader_depth;            // lists open in the expression being read
+extern bool prompt_pending;         // the next console character needs a prompt
+extern std::int16_t output_count;   // characters put by stream_putc, wraps
+
+int stream_getc(Node* stream);   // next character or END_OF_INPUT
+int stream_peekc(Node* stream);  // next character, left in the stream
+void stream_putc(Node* stream, int ch);
+
+// ---- Reader -------------------------------------------------------------
+// Reads one expression into *expr (which should be a protected cell's value).
+// Returns false when the stream ended before an expression began.
+bool read_expr(Node* stream, Node** expr);
+bool read_item(Node* stream, Node** expr);
+
+// ---- Printer ------------------------------------------------------------
+// escape true: strings in quotes with control characters escaped (prin1);
+// false: strings raw (princ).
+void print_expr(Node* stream, Node* expr, bool escape);
+void print_newline(Node* stream);
+
+// ---- Top level and loading (toplevel.cpp) -------------------------------
+bool load_file(const char* name, bool verbose, bool print);
+void print_value_line(Node* value);  // escaped, then a newline, on *standard-output*
+void flush_console_line();           // drop the rest of a partly read console line
+
+}  // namespace orvel
