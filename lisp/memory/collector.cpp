@@ -38,7 +38,31 @@ bool gc_stress_active = true;
 bool gc_stress_active = false;
 #endif
 
+// The process's own standard streams are never closed by the collector:
+// later output (statistics, reports) still goes to them.
+static inline bool is_process_stream(std::FILE* file) {
+  return file == stdin || file == stdout || file == stderr;
+}
+
+// Gives a previous heap back before a fresh start.  The program initialises
+// once; only tests start over, and they must not leak the old heap.
+static void release_heap() {
+  while (segment_list) {
+    Segment* segment = segment_list;
+    Node* node = segment_nodes(segment);
+    for (long i = 0; i < segment->node_count; ++i) {
+      if (node[i].tag == STR && node[i].string_kind == STRING_OWNED && node[i].string_text)
+        std::free(node[i].string_text);
+      else if (node[i].tag == FPTR && node[i].file && !is_process_stream(node[i].file))
+        std::fclose(node[i].file);
+    }
+    segment_list = segment->next;
+    std::free(segment);
+  }
+}
+
 void init_memory() {
+  release_heap();
   segment_size = 1000;
   total_bytes = node_count = segment_count = free_count = collection_count = 0;
   free_list = nullptr;
@@ -160,12 +184,6 @@ void mark_node(Node* root) {
       }
     }
   }
-}
-
-// The process's own standard streams are never closed by the collector:
-// later output (statistics, reports) still goes to them.
-static inline bool is_process_stream(std::FILE* file) {
-  return file == stdin || file == stdout || file == stderr;
 }
 
 static void sweep_segments() {
