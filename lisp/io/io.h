@@ -34,6 +34,15 @@ void print_expr(Node* stream, Node* expr, bool escape);
 void print_newline(Node* stream);
 
 // ---- Top level and loading (toplevel.cpp) -------------------------------
+// The whole program: banner, start-up, start-up file, command-line files,
+// then the read-eval-print loop on the console.  Returns the exit status.
+int run_orvel(int argc, char** argv);
+// Heap, symbols, trace stack, built-ins and start-up symbols (run_orvel's
+// step under the start-up context; unit tests call it directly).
+void init_interpreter();
+// Loads name + ".lsp"; false when the file cannot be opened, its path is
+// longer than LOAD_PATH_LIMIT characters, or an error ended the load.
+constexpr int LOAD_PATH_LIMIT = 49;
 bool load_file(const char* name, bool verbose, bool print);
 void print_value_line(Node* value);  // escaped, then a newline, on *standard-output*
 void flush_console_line();           // drop the rest of a partly read console line
