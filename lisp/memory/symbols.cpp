@@ -164,6 +164,7 @@ bool is_equal(const Node* a, const Node* b) {
 // ---- Start-up symbols ---------------------------------------------------
 
 void init_symbols() {
+  unbound_marker = nullptr;  // not yet made: *oblist* starts with no value
   oblist_symbol = make_symbol("*oblist*", STRING_STATIC);
   oblist_symbol->value = new_cons(oblist_symbol, nullptr);
   unbound_marker = intern_static("*unbound*");

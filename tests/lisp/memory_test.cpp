@@ -51,7 +51,8 @@ TEST_F(MemoryTest, UnreachableNodesAreFreed) {
 
 TEST_F(MemoryTest, ProtectedAndRootedNodesAreKept) {
   keep[0].value = new_cons(new_int(7), nullptr);
-  intern_static("rooted")->value = new_string("kept");
+  Node* rooted = intern_static("rooted");
+  rooted->value = new_string("kept");
   make_garbage(2000);
   collect_garbage();
   EXPECT_EQ(keep[0].value->tag, LIST);

@@ -157,7 +157,9 @@ TEST_F(SymbolTest, EqualityRelations) {
   }
   EXPECT_TRUE(is_eq(nullptr, nullptr));
   EXPECT_TRUE(is_equal(nullptr, nullptr));
-  EXPECT_FALSE(is_eq(new_int(5), new_int(5)));
+  keep[0].value = new_int(5);
+  keep[1].value = new_int(5);
+  EXPECT_FALSE(is_eq(keep[0].value, keep[1].value));
 }
 
 TEST_F(SymbolTest, EqualOnLongAndDeepData) {
