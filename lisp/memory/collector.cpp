@@ -254,6 +254,23 @@ void print_memory_stats() {
   std::printf("Collections: %ld\n", collection_count);
 }
 
+bool verify_heap() {
+  long nodes = 0, segments = 0, free_nodes = 0;
+  for (Segment* segment = segment_list; segment; segment = segment->next) {
+    ++segments;
+    nodes += segment->node_count;
+    Node* node = segment_nodes(segment);
+    for (long i = 0; i < segment->node_count; ++i) {
+      if (node[i].gc_bits != 0 || node[i].tag >= NODE_TYPE_LIMIT) return false;
+      if (node[i].tag == FREE && node[i].left) return false;
+    }
+  }
+  for (Node* node = free_list; node; node = node->right) {
+    if (node->tag != FREE || ++free_nodes > nodes) return false;
+  }
+  return nodes == node_count && segments == segment_count && free_nodes == free_count;
+}
+
 // ---- Typed constructors -----------------------------------------------
 
 Node* new_cons(Node* car, Node* cdr) {

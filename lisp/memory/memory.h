@@ -112,6 +112,9 @@ void collect_garbage();
 bool add_segment();
 void print_memory_stats();
 void mark_node(Node* root);  // one root, by pointer reversal
+// Inspection for tests: the counters agree with the segments and the free
+// list, no collector bit is left set, and every node has a valid tag.
+bool verify_heap();
 
 // Typed constructors.  Node arguments are protected across the allocation.
 Node* new_cons(Node* car, Node* cdr);

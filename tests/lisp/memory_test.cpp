@@ -121,6 +121,7 @@ TEST_F(MemoryTest, HundredThousandLongListsInBothDirectionsAreMarked) {
     ASSERT_EQ(cell->gc_bits, 0);
   }
   EXPECT_EQ(expected, -1);
+  EXPECT_TRUE(verify_heap());
   expected = length - 1;
   for (Node* cell = keep[1].value; cell; cell = cell->car, --expected) {
     ASSERT_EQ(cell->tag, LIST);
@@ -134,6 +135,7 @@ TEST_F(MemoryTest, SharedAndCyclicStructureIsMarkedOnce) {
   keep[0].value->cdr = keep[0].value;                    // cdr cycle
   keep[0].value->car = new_cons(keep[0].value, keep[0].value);  // car back into it
   collect_garbage();
+  EXPECT_TRUE(verify_heap());
   EXPECT_EQ(keep[0].value->cdr, keep[0].value);
   EXPECT_EQ(keep[0].value->car->car, keep[0].value);
   EXPECT_EQ(keep[0].value->car->cdr, keep[0].value);
@@ -189,6 +191,7 @@ TEST_F(MemoryTest, ExhaustedHeapAbortsWithInsufficientNodeSpace) {
   });
   EXPECT_EQ(report, "error: insufficient node space\n");
   EXPECT_EQ(free_count, 0);
+  EXPECT_TRUE(verify_heap());  // the failed allocation left the heap intact
 }
 
 TEST_F(MemoryTest, StatisticsFormat) {
