@@ -178,6 +178,7 @@ extern Node* tracelimit_symbol;
 extern Node* breakenable_symbol;
 extern Node* type_symbols[NODE_TYPE_LIMIT];  // SUBR..FPTR by tag; [0] unused
 
+// The name text must stay valid while these allocate (for kind 1, for good).
 Node* make_symbol(const char* name, int kind);  // not interned
 Node* intern(const char* name, int kind);       // NIL for "nil"
 Node* intern_static(const char* name);

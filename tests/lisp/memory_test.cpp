@@ -208,6 +208,19 @@ TEST_F(MemoryTest, StatisticsFormat) {
   EXPECT_EQ(text, expected);
 }
 
+// Counters are wider than 16 bits: a heap of more than 32767 nodes is
+// counted and shown exactly.
+TEST_F(MemoryTest, CountersDoNotWrapOnLargeHeaps) {
+  init_memory();
+  segment_size = 30000;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(add_segment());
+  ::testing::internal::CaptureStdout();
+  print_memory_stats();
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text.substr(0, 53), "Nodes:       90000\nFree nodes:  90000\nSegments:    3\n");
+  EXPECT_EQ(node_count, 90000);
+}
+
 TEST_F(MemoryTest, CorruptTagStopsTheCollector) {
   keep[0].value = new_cons(nullptr, nullptr);
   Node* bad = new_node(LIST);
