@@ -17,6 +17,9 @@ extern int reader_depth;            // lists open in the expression being read
 extern bool prompt_pending;         // the next console character needs a prompt
 extern std::int16_t output_count;   // characters put by stream_putc, wraps
 
+// True for an open file stream on the process's standard input: the only
+// stream with a prompt, Ctrl-G and prompt_pending line tracking.
+bool is_console_stream(const Node* stream);
 int stream_getc(Node* stream);   // next character or END_OF_INPUT
 int stream_peekc(Node* stream);  // next character, left in the stream
 void stream_putc(Node* stream, int ch);

@@ -24,6 +24,10 @@ static void print_prompt() {
   std::fputs("> ", stdout);
 }
 
+bool is_console_stream(const Node* stream) {
+  return is_fptr(stream) && stream->file == stdin;
+}
+
 // One byte from an open file; the console shows its prompt first and takes
 // Ctrl-G as an abort.
 static int file_getc(std::FILE* file) {

@@ -143,6 +143,9 @@ TEST_F(ReaderTest, ClosedFileAndNonStreamReadAsEndOfInput) {
   keep[1].value = new_int(5);
   EXPECT_EQ(stream_getc(keep[1].value), END_OF_INPUT);
   EXPECT_FALSE(read_expr(keep[1].value, &keep[2].value));
+  EXPECT_TRUE(is_console_stream(standard_input_symbol->value));
+  EXPECT_FALSE(is_console_stream(keep[0].value));
+  EXPECT_FALSE(is_console_stream(keep[1].value));
 }
 
 TEST_F(ReaderTest, PeekedEndMarkIsHeldOnce) {
