@@ -11,10 +11,17 @@ std::int16_t output_count = 0;
 constexpr int CTRL_G = 7;
 
 // The next character of a queue, checked; NIL when the queue is empty.
+// A malformed element is dropped before "bad stream" is raised, so that a
+// top level or break loop reading the queue gets further with every error
+// instead of meeting the same element for ever.
 static Node* queue_head(Node* queue) {
   Node* head = queue->car;
   if (!head) return nullptr;
-  if (!is_cons(head) || !is_int(head->car)) lisp_error("bad stream");
+  if (!is_cons(head) || !is_int(head->car)) {
+    queue->car = is_cons(head) ? head->cdr : nullptr;
+    if (!queue->car) queue->cdr = nullptr;
+    lisp_error("bad stream");
+  }
   return head;
 }
 

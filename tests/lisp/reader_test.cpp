@@ -130,10 +130,15 @@ TEST_F(ReaderTest, QueueGivesItsCharactersInOrderThenEnd) {
   EXPECT_EQ(stream_getc(queue), 'c');
 }
 
-TEST_F(ReaderTest, QueueWithANonCharacterIsABadStream) {
-  keep[0].value = read_text("((a) . nil)");  // car: the list (a), whose element is a symbol
+TEST_F(ReaderTest, QueueWithANonCharacterIsABadStreamAndDropsIt) {
+  keep[0].value = read_text("((a 65 \"b\" 66))");  // the queue's car: (a 65 "b" 66)
   EXPECT_EQ(report_of([this] { stream_getc(keep[0].value); }), "error: bad stream\n");
+  EXPECT_EQ(stream_getc(keep[0].value), 'A');
   EXPECT_EQ(report_of([this] { stream_peekc(keep[0].value); }), "error: bad stream\n");
+  EXPECT_EQ(stream_peekc(keep[0].value), 'B');
+  keep[1].value = read_text("(5)");  // a queue whose car is no list at all
+  EXPECT_EQ(report_of([this] { stream_getc(keep[1].value); }), "error: bad stream\n");
+  EXPECT_EQ(stream_getc(keep[1].value), END_OF_INPUT);
 }
 
 TEST_F(ReaderTest, ClosedFileAndNonStreamReadAsEndOfInput) {
