@@ -41,6 +41,10 @@ Node* variable_value(Node* symbol) {
   return symbol->value;
 }
 
+// Every nested evaluation passes here, so a runaway recursion in user code
+// meets the native stack guard (three quarters of the process's stack limit)
+// and ends in the abort "stack overflow", which unwinds to the nearest error
+// context; the remaining quarter is left for the report and the unwinding.
 Node* evaluate_form(Node* form) {
   check_native_stack();
   ProtectCell function, args;

@@ -127,6 +127,7 @@ TEST_F(EvalTest, LongTemplateCostsNoNativeDepth) {
 }
 
 TEST_F(EvalTest, RunawayRecursionEndsInACleanAbort) {
+  gc_stress_active = false;  // thousands of levels, each binding a variable
   ProtectCell* chain = protect_top;
   EXPECT_EQ(eval_text("(setq r '(lambda (n) (r n))) (r 1)"), "error: stack overflow");
   EXPECT_EQ(protect_top, chain);
@@ -196,6 +197,21 @@ TEST_F(EvalTest, PendingGroupTakesEffectAtOnceAndUnbindsInOrder) {
   EXPECT_EQ(y->value, keep[1].value);
   EXPECT_EQ(binding_list, nullptr);
   protect_top = saved;
+}
+
+TEST_F(EvalTest, HeapStaysSoundThroughErrorsAndCollections) {
+  const char* texts[] = {
+      "(setq f '(lambda (a &rest r) `(,a ,@r ,(gc))))  (f 1 2 3)",
+      "(setq m '(macro (x) (gc) `(quote (,x ,x)))) (m (a b))",
+      "(funcall '(lambda (x) (gc) (quote)) '(1 2))",
+      "(gc)",
+  };
+  for (const char* text : texts) {
+    eval_text(text);
+    collect_garbage();
+    EXPECT_TRUE(verify_heap()) << text;
+  }
+  EXPECT_EQ(eval_text("(f 1 2 3)"), "(1 2 3 nil)");
 }
 
 // A native hook function that records what it sees.
