@@ -56,8 +56,16 @@ enum BreakReply { REPLY_QUIT, REPLY_CONTINUE };
 // One break level's read-eval-print loop; returns the reply that ends it.
 BreakReply run_break_level(Context& ctx, ProtectCell& expr, bool continuable) {
   BreakReply reply = REPLY_QUIT;
+  bool after_error = false;
   for (;;) {
     int kind = run_in_context(ctx, [&] {
+      // After an error unwound to this level (its report has been printed)
+      // the rest of the console line is dropped.  That reading is done under
+      // this level's context too: a Ctrl-G met there aborts to this level.
+      if (after_error) {
+        after_error = false;
+        flush_console_line();
+      }
       for (;;) {
         if (!read_expr(console_input(), &expr.value)) return;  // end of input: quit
         if (expr.value == continue_symbol) {
@@ -72,8 +80,7 @@ BreakReply run_break_level(Context& ctx, ProtectCell& expr, bool continuable) {
       }
     });
     if (kind == 0) return reply;
-    // An error unwound to this level; its report has been printed.
-    flush_console_line();
+    after_error = true;
   }
 }
 
