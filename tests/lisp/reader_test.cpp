@@ -168,14 +168,16 @@ TEST_F(ReaderTest, AtomsAndStringsAreCutAtOneHundredCharacters) {
   ASSERT_TRUE(read_expr(stream, &keep[0].value));
   EXPECT_EQ(std::string(symbol_name(keep[0].value)), std::string(30, 'x'));
 
-  std::string digits = std::string(100, '1') + "2";
+  std::string digits(100, '1');
+  digits += '2';
   stream = queue_of(digits);
   ASSERT_TRUE(read_expr(stream, &keep[0].value));
   EXPECT_EQ(keep[0].value->tag, INT);
   ASSERT_TRUE(read_expr(stream, &keep[0].value));
   EXPECT_EQ(keep[0].value->int_value, 2);
 
-  std::string literal = "\"" + std::string(105, 'y') + "\" z";
+  std::string literal(1, '"');
+  literal.append(105, 'y').append("\" z");
   stream = queue_of(literal);
   ASSERT_TRUE(read_expr(stream, &keep[0].value));
   EXPECT_EQ(std::string(keep[0].value->string_text), std::string(100, 'y'));
