@@ -214,6 +214,40 @@ TEST_F(EvalTest, HeapStaysSoundThroughErrorsAndCollections) {
   EXPECT_EQ(eval_text("(f 1 2 3)"), "(1 2 3 nil)");
 }
 
+// A built-in that records the argument list it was handed.
+Node* handed_args = nullptr;
+Node* recording_builtin(Node* args) {
+  handed_args = args;
+  return nullptr;
+}
+
+TEST_F(EvalTest, ArgumentListsHandedToBuiltins) {
+  keep[0].value = new_node(SUBR);
+  keep[0].value->handler = recording_builtin;
+  keep[1].value = new_node(FSUBR);
+  keep[1].value->handler = recording_builtin;
+  sym("rec")->value = keep[0].value;
+  sym("frec")->value = keep[1].value;
+  eval_text("(setq lst '(1 2))");
+  Node* lst = sym("lst")->value;
+  // apply passes its list on unchanged, funcall the rest of its own arguments.
+  eval_text("(apply 'rec lst)");
+  EXPECT_EQ(handed_args, lst);
+  keep[2].value = read_text("(funcall rec 'a 'b)");
+  run([&] { evaluate(keep[2].value); });
+  EXPECT_EQ(print_text(handed_args), "(a b)");
+  // A SUBR gets a fresh list of values; an FSUBR the form's own cdr.
+  keep[2].value = read_text("(rec lst lst)");
+  run([&] { evaluate(keep[2].value); });
+  EXPECT_EQ(print_text(handed_args), "((1 2) (1 2))");
+  EXPECT_NE(handed_args, keep[2].value->cdr);
+  keep[2].value = read_text("(frec lst (x))");
+  run([&] { evaluate(keep[2].value); });
+  EXPECT_EQ(handed_args, keep[2].value->cdr);
+  EXPECT_EQ(eval_text("(rec)"), "nil");
+  EXPECT_EQ(handed_args, nullptr);
+}
+
 // A native hook function that records what it sees.
 Node* seen_form = nullptr;
 bool hooks_were_nil = false;
