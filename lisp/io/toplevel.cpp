@@ -40,9 +40,13 @@ void print_value_line(Node* value) {
   protect_top = saved;
 }
 
+// Only the console knows whether its line is partly read (prompt_pending).
+// Any other stream serving as *standard-input* always drops through its next
+// newline, so an error met there consumes at least the offending character
+// and the next read cannot meet the same error again for ever.
 void flush_console_line() {
-  if (prompt_pending) return;
   Node* stream = console_input();
+  if (is_console_stream(stream) && prompt_pending) return;
   int c;
   do c = stream_getc(stream);
   while (c != '\n' && c != END_OF_INPUT);

@@ -7,8 +7,11 @@ namespace {
 class ErrorTest : public InterpTest {
  protected:
   // Makes *standard-input* a stream over script (no prompts: not the console).
+  // A stream other than the console always drops through its next newline
+  // when a break loop opens, so the script starts with the end of the line
+  // that raised the error.
   void console(const std::string& script) {
-    text = script;
+    text = "\n" + script;
     file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     keep[3].value = new_fptr(file);
     standard_input_symbol->value = keep[3].value;
