@@ -4,6 +4,8 @@
 #include <string>
 
 #include "parse_fixture.h"
+#include "syntax/parse_tables.h"
+#include "syntax/productions.h"
 
 namespace {
 
@@ -222,6 +224,27 @@ TEST(Declarations, LinkNamesAreCollectedInOrder) {
     // The global file writer empties the list at the end of the source; the
     // names are checked through it in the golden cases.  Here: no errors.
     EXPECT_EQ(parse_text("link a, \"b/c\"\nlink d\n").messages, "");
+}
+
+} // namespace
+
+namespace {
+
+// A PASS row must have no case in actions.cpp: its reduction passes $1 on
+// and makes nothing (the parser skips the call for one-symbol rows).
+TEST(Productions, PassRowsHaveNoAction) {
+    reset_for_file();
+    const uint16_t values[6] = {1234, 2, 3, 4, 5, 6};
+    for (int p = 1; p <= PRODUCTION_COUNT; p++) {
+        if (production_table[p].kind != PRODUCTION_PASS)
+            continue;
+        uint32_t used = tree_words_used();
+        int kind = decl_kind;
+        uint16_t expected = production_length[p] > 0 ? values[0] : TREE_NULL;
+        EXPECT_EQ(reduce_action(p, values), expected) << "production " << p;
+        EXPECT_EQ(tree_words_used(), used) << "production " << p;
+        EXPECT_EQ(decl_kind, kind) << "production " << p;
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@ int parse_source() {
     uint16_t value = TREE_NULL; // its value (none for the start state)
     int error_flag = 0;         // tokens still to shift before reporting again
     int lookahead = NO_LOOKAHEAD;
+    int column = 0; // the lookahead's column in parse_action
     TreeRef lookahead_leaf = TREE_NULL;
 
     for (;;) {
@@ -37,15 +38,18 @@ int parse_source() {
         ++top;
 
         for (;;) { // act in the current state, again after a discarded lookahead
+            // A state that reads no lookahead holds its reduction in every
+            // column, so a lookahead in hand can always index the table.
             int action;
-            if (parse_reads[state]) {
-                if (lookahead == NO_LOOKAHEAD) {
-                    lookahead = next_token();
-                    lookahead_leaf = token_leaf;
-                }
-                action = parse_action[state][parse_column(lookahead)];
+            if (lookahead != NO_LOOKAHEAD) {
+                action = parse_action[state][column];
+            } else if (parse_reads[state]) {
+                lookahead = next_token();
+                lookahead_leaf = token_leaf;
+                column = parse_column(lookahead);
+                action = parse_action[state][column];
             } else {
-                action = -parse_default[state];
+                action = parse_default[state];
             }
 
             if (action > 0) { // shift
@@ -55,6 +59,20 @@ int parse_source() {
                 if (error_flag > 0)
                     --error_flag;
                 break;
+            }
+            if (action <= -PARSE_UNIT_BASE) {
+                // A one-symbol production without action: its left side
+                // takes the symbol's place with the same value.  Runs of them
+                // (an operand rising through the expression levels) are
+                // followed here while the lookahead is in hand.
+                const int16_t *gotos = parse_goto[state_stack[top - 2]];
+                state = gotos[-action - PARSE_UNIT_BASE];
+                if (lookahead != NO_LOOKAHEAD) {
+                    for (int next; (next = parse_action[state][column]) <= -PARSE_UNIT_BASE;)
+                        state = gotos[-next - PARSE_UNIT_BASE];
+                }
+                state_stack[top - 1] = static_cast<int16_t>(state);
+                continue;
             }
             if (action == PARSE_ACCEPT)
                 return 0;

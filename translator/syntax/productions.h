@@ -2,10 +2,14 @@
 #pragma once
 #include <cstdint>
 
+// Whether a production has a case in actions.cpp.
+enum ProductionKind : uint8_t { PRODUCTION_ACTION, PRODUCTION_PASS };
+
 struct Production {
     int16_t number;
-    const char *left;  // nonterminal name
-    const char *right; // symbols separated by blanks; terminals in single quotes
+    const char *left;    // nonterminal name
+    const char *right;   // symbols separated by blanks; terminals in single quotes
+    ProductionKind kind; // PASS: no action, the value of $1 passes on
 };
 
 constexpr int PRODUCTION_COUNT = 203; // productions 1..203; row 0 is the start
@@ -13,8 +17,8 @@ constexpr int PRODUCTION_COUNT = 203; // productions 1..203; row 0 is the start
 // Row 0 is the start production that the parse-table generator adds: the
 // parser accepts after a whole source when the end marker follows.
 inline constexpr Production production_table[] = {
-    {0, "start", "source"},
-#define PRODUCTION(number, left, right) {number, #left, right},
+    {0, "start", "source", PRODUCTION_ACTION},
+#define PRODUCTION(number, left, right, kind) {number, #left, right, PRODUCTION_##kind},
 #include "syntax/productions.def"
 #undef PRODUCTION
 };

@@ -443,8 +443,14 @@ void compute_actions() {
         } else if (a.reductions.size() > 2) {
             fail("state " + std::to_string(s) + " reduces by more than two productions");
         }
-        // The guard column of unknown codes never acts.
-        a.action[TERMINALS - 1] = 0;
+        // The parser indexes the table with any lookahead it holds, so a
+        // state that reads none must reduce in every column.
+        if (!a.reads)
+            for (int t = 0; t < TERMINALS; ++t)
+                if (a.default_rule == 0 || a.action[t] != -a.default_rule)
+                    fail("state " + std::to_string(s) +
+                         " reads no lookahead but does not "
+                         "reduce in every column");
     }
     if (two_reduction_states != 3)
         fail("expected 3 states with two reductions, found " +
@@ -586,6 +592,17 @@ void dump() {
     }
 }
 
+// An action as the parser reads it: reductions by one-symbol productions
+// without action name their left side instead of the production.
+int encode(int16_t action) {
+    if (action >= 0 || action == PARSE_ACCEPT)
+        return action;
+    int rule = -action;
+    if (production_table[rule].kind == PRODUCTION_PASS && rules[rule].right.size() == 1)
+        return -(PARSE_UNIT_BASE + rules[rule].left);
+    return action;
+}
+
 // Between the numbers of a one-dimensional table: twenty to a line.
 const char *separator(size_t i) {
     return i == 0 ? "\n    " : i % 20 ? "," : ",\n    ";
@@ -602,7 +619,7 @@ void write_tables(const char *path) {
     for (size_t s = 0; s < states.size(); ++s) {
         std::fprintf(out, "    {");
         for (int t = 0; t < TERMINALS; ++t)
-            std::fprintf(out, "%s%d", t ? "," : "", actions[s].action[t]);
+            std::fprintf(out, "%s%d", t ? "," : "", encode(actions[s].action[t]));
         std::fprintf(out, "}, // %zu\n", s);
     }
     std::fprintf(out, "};\n\nconst int16_t parse_goto[PARSE_STATES][PARSE_GOTO_COLUMNS] = {\n");
@@ -617,7 +634,8 @@ void write_tables(const char *path) {
     }
     std::fprintf(out, "};\n\nconst int16_t parse_default[PARSE_STATES] = {");
     for (size_t s = 0; s < states.size(); ++s)
-        std::fprintf(out, "%s%d", separator(s), actions[s].default_rule);
+        std::fprintf(out, "%s%d", separator(s),
+                     actions[s].reads ? 0 : encode(static_cast<int16_t>(-actions[s].default_rule)));
     std::fprintf(out, "\n};\n\nconst uint8_t parse_reads[PARSE_STATES] = {");
     for (size_t s = 0; s < states.size(); ++s)
         std::fprintf(out, "%s%d", separator(s), actions[s].reads ? 1 : 0);

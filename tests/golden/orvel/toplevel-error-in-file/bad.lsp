@@ -1,0 +1,3 @@
+(setq x 1)
+(quote)
+(setq y 2)

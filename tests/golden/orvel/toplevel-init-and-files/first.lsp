@@ -1,0 +1,2 @@
+(setq a initvar)
+'value-not-printed

@@ -1,0 +1,2 @@
+(setq initvar 42)
+'not-printed

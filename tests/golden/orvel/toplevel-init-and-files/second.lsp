@@ -1,0 +1,2 @@
+; a comment on the last line without newline
+(setq b `(,a ,initvar)) ; done

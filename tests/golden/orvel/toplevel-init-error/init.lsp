@@ -1,0 +1,3 @@
+(setq ok 'yes)
+(quote)
+(setq never 1)

@@ -1,0 +1,1 @@
+(setq never 1)

@@ -1,0 +1,1 @@
+(setq a 'loaded-a)

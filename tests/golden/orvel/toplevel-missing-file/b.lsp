@@ -1,0 +1,1 @@
+(setq b 'loaded-b)

@@ -1,0 +1,1 @@
+(setq *standard-input* `((,41)))
