@@ -52,6 +52,13 @@ for bytes in 1000000 4000000; do
       -n gtran "$gtran -s $sizes ${parts[*]}" \
       -n luac "luac5.4 -p all.lua" \
       -n cat "cat ${parts[*]}"
+    # Instruction counts do not depend on what else the machine is doing.
+    if command -v perf > /dev/null && perf stat -e instructions true > /dev/null 2>&1; then
+      count() { perf stat -x, -e instructions "$@" 2>&1 > /dev/null | awk -F, '/instructions/ {print $1}'; }
+      rm -f $outputs
+      echo "gtran $(count "$gtran" -s $sizes "${parts[@]}")" > instructions.txt
+      echo "luac $(count luac5.4 -p all.lua)" >> instructions.txt
+    fi
   )
 done
 python3 bench/summarize.py out/bench/1000000/times.json out/bench/4000000/times.json

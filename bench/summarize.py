@@ -27,6 +27,7 @@ def source_bytes(path):
 
 def main():
     runs = []
+    instructions = []
     for path in sys.argv[1:]:
         times = load(path)
         size = source_bytes(path)
@@ -36,11 +37,22 @@ def main():
               "(fastest runs %.2f)  gtran/cat %.0f  gtran %.1f MB/s"
               % (size / 1e6, g * 1e3, l * 1e3, c * 1e3, g / l, gmin / lmin, g / c,
                  size / g / 1e6))
+        counts = os.path.join(os.path.dirname(path), "instructions.txt")
+        if os.path.exists(counts):
+            with open(counts) as f:
+                n = dict(line.split() for line in f if len(line.split()) == 2)
+            if n.get("gtran", "").isdigit() and n.get("luac", "").isdigit():
+                print("         instructions: gtran %.0fM  luac %.0fM  gtran/luac %.2f"
+                      % (int(n["gtran"]) / 1e6, int(n["luac"]) / 1e6,
+                         int(n["gtran"]) / int(n["luac"])))
+                instructions.append(int(n["gtran"]))
         runs.append((size, g, l))
     if len(runs) == 2:
         (s1, g1, l1), (s2, g2, l2) = runs
         print("growth: source x%.2f, gtran time x%.2f, luac time x%.2f"
               % (s2 / s1, g2 / g1, l2 / l1))
+        if len(instructions) == 2:
+            print("growth: gtran instructions x%.2f" % (instructions[1] / instructions[0]))
 
 
 if __name__ == "__main__":
