@@ -17,29 +17,34 @@
 #include "syntax/tree.h"
 
 // Reads back everything written to a temporary stream.
-inline std::string read_stream(std::FILE* f) {
+inline std::string read_stream(std::FILE *f) {
     std::fflush(f);
     std::string text;
     std::rewind(f);
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
     return text;
 }
 
 // Lines of the procedure file in a compact form: the leading tab dropped, the
 // tab before an operand shown as a blank, lines joined by "; ".
-inline std::string compact(const std::string& text) {
+inline std::string compact(const std::string &text) {
     std::string out;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line[0] == '\t') line.erase(0, 1);
-        for (char& c : line)
-            if (c == '\t') c = ' ';
-        if (!out.empty()) out += "; ";
+        if (!line.empty() && line[0] == '\t')
+            line.erase(0, 1);
+        for (char &c : line)
+            if (c == '\t')
+                c = ' ';
+        if (!out.empty())
+            out += "; ";
         out += line;
         start = end + 1;
     }
@@ -83,8 +88,9 @@ class CodegenTest : public ::testing::Test {
     int new_errors() const { return error_count - saved_errors; }
 
     // A text of string space, stored as the scanner would store it.
-    static uint16_t text(const char* s, int length = -1) {
-        if (length < 0) length = static_cast<int>(std::strlen(s)) + 1;
+    static uint16_t text(const char *s, int length = -1) {
+        if (length < 0)
+            length = static_cast<int>(std::strlen(s)) + 1;
         std::memcpy(string_base + string_free, s, static_cast<std::size_t>(length));
         return intern_text(length);
     }
@@ -114,7 +120,7 @@ class CodegenTest : public ::testing::Test {
     static TreeRef ret(TreeRef e, int line = 1) {
         return node2(NK_RETURN, res(TOKEN_RETURN, line), e, line);
     }
-    static TreeRef proc(const char* name, TreeRef initial, TreeRef body, int line = 1,
+    static TreeRef proc(const char *name, TreeRef initial, TreeRef body, int line = 1,
                         int end_line = 1) {
         TreeRef name_leaf = make_node1(NK_IDENT, line, 1, text(name));
         return make_node4(NK_PROC, line, 1, name_leaf, initial, body, res(TOKEN_END, end_line));

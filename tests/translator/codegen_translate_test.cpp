@@ -9,29 +9,28 @@ using Translate = CodegenTest;
 // Each construct from a single line, so no line records appear inside it.
 TEST_F(Translate, SimplePatterns) {
     struct Case {
-        const char* what;
+        const char *what;
         TreeRef (*build)();
-        const char* expected;
+        const char *expected;
     };
     const Case cases[] = {
         {"x := 1", [] { return bin(TOKEN_ASSIGN, var(0), integer(0)); },
          "pnull; var 0; int 0; asgn"},
-        {"x +:= 1",
-         [] { return node3(NK_AUGOP, op(TOKEN_AUGPLUS), var(0), integer(0)); },
+        {"x +:= 1", [] { return node3(NK_AUGOP, op(TOKEN_AUGPLUS), var(0), integer(0)); },
          "pnull; var 0; dup; int 0; plus; asgn"},
         {"~== x", [] { return node2(NK_UNOP, op(TOKEN_SNE), var(0)); },
          "pnull; pnull; pnull; var 0; tabmat; tabmat; compl"},
         {"real, string, cset literals",
          [] {
-             return node2(NK_ELIST, node2(NK_ELIST, make_node1(NK_REAL, 1, 1, 3),
-                                          make_node2(NK_STR, 1, 1, 4, 2)),
-                          make_node2(NK_CSET, 1, 1, 5, 1));
+             return node2(
+                 NK_ELIST,
+                 node2(NK_ELIST, make_node1(NK_REAL, 1, 1, 3), make_node2(NK_STR, 1, 1, 4, 2)),
+                 make_node2(NK_CSET, 1, 1, 5, 1));
          },
          "real 3; str 4; cset 5"},
         {"&pos", [] { return make_node1(NK_KEYWORD, 1, 1, 15); }, "keywd 15"},
         {"e1 @ e2 (value e1 sent to e2)",
-         [] { return node3(NK_ACTIVATE, op(TOKEN_AT), var(2), var(1)); },
-         "var 1; var 2; coact"},
+         [] { return node3(NK_ACTIVATE, op(TOKEN_AT), var(2), var(1)); }, "var 1; var 2; coact"},
         {"@ e2", [] { return node3(NK_ACTIVATE, op(TOKEN_AT), var(2), empty()); },
          "pnull; var 2; coact"},
         {"e1 @:= e2", [] { return node3(NK_ACTIVATE, op(TOKEN_AUGAT), var(2), var(1)); },
@@ -46,10 +45,12 @@ TEST_F(Translate, SimplePatterns) {
          "pnull; var 0; sdup; bscan; var 1; escan; asgn"},
         {"r.f", [] { return node2(NK_FIELD, var(0), make_node1(NK_IDENT, 1, 1, text("f"))); },
          "pnull; var 0; field f"},
-        {"f()", [] { return node2(NK_INVOKE, var(0), empty()); },
-         "var 0; pnull; invoke 1"},
+        {"f()", [] { return node2(NK_INVOKE, var(0), empty()); }, "var 0; pnull; invoke 1"},
         {"f(a, b, c)",
-         [] { return node2(NK_INVOKE, var(0), node2(NK_ELIST, node2(NK_ELIST, var(1), var(2)), var(3))); },
+         [] {
+             return node2(NK_INVOKE, var(0),
+                          node2(NK_ELIST, node2(NK_ELIST, var(1), var(2)), var(3)));
+         },
          "var 0; var 1; var 2; var 3; invoke 3"},
         {"(e1, e2)", [] { return node2(NK_INVOKE, empty(), node2(NK_ELIST, var(1), var(2))); },
          "pushn1; var 1; var 2; invoke 2"},
@@ -59,8 +60,7 @@ TEST_F(Translate, SimplePatterns) {
         {"[a, b]", [] { return node1(NK_LIST, node2(NK_ELIST, var(1), var(2))); },
          "pnull; var 1; var 2; llist 2"},
         {"[a]", [] { return node1(NK_LIST, var(1)); }, "pnull; var 1; llist 1"},
-        {"a to b", [] { return node2(NK_TO, var(0), var(1)); },
-         "pnull; var 0; var 1; push1; toby"},
+        {"a to b", [] { return node2(NK_TO, var(0), var(1)); }, "pnull; var 0; var 1; push1; toby"},
         {"a to b by c", [] { return node3(NK_TOBY, var(0), var(1), var(2)); },
          "pnull; var 0; var 1; var 2; toby"},
         {"s[i:j]",
@@ -75,12 +75,10 @@ TEST_F(Translate, SimplePatterns) {
         {"x[]", [] { return bin(TOKEN_LBRACK, var(0), empty()); }, "pnull; var 0; pnull; subsc"},
         {"e \\ n", [] { return node2(NK_LIMIT, var(0), var(1)); },
          "var 1; limit; mark L0; var 0; lsusp"},
-        {"suspend e", [] { return node1(NK_SUSPEND, var(0)); },
-         "mark L0; var 0; psusp; efail"},
+        {"suspend e", [] { return node1(NK_SUSPEND, var(0)); }, "mark L0; var 0; psusp; efail"},
         {"a | b", [] { return node2(NK_ALTERNATE, var(0), var(1)); },
          "mark L1; var 0; esusp; goto L2; lab L1; var 1; lab L2"},
-        {"|e", [] { return node1(NK_REPALT, var(0)); },
-         "lab L1; mark L0; var 0; chfail L1; esusp"},
+        {"|e", [] { return node1(NK_REPALT, var(0)); }, "lab L1; mark L0; var 0; chfail L1; esusp"},
         {"not e", [] { return node1(NK_NOT, var(0)); },
          "mark L1; var 0; unmark 1; efail; lab L1; pnull"},
         {"if c then a", [] { return node3(NK_IF, var(0), var(1), empty()); },
@@ -114,7 +112,7 @@ TEST_F(Translate, SimplePatterns) {
          "goto L3; lab L1; pop; mark L2; var 0; incres; coret; efail; lab L2; line 1; cofail; "
          "goto L2; lab L3; line 1; create L1"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         restart();
         EXPECT_EQ(code(c.build()), c.expected) << c.what;
     }
@@ -189,10 +187,10 @@ TEST_F(Translate, BreakValueBelongsToTheEnclosingLoop) {
 
 TEST_F(Translate, ContextErrors) {
     struct Case {
-        const char* what;
+        const char *what;
         TreeRef (*build)();
-        const char* expected_code;
-        const char* message;
+        const char *expected_code;
+        const char *message;
     };
     const Case cases[] = {
         {"break at procedure level", [] { return brk(var(0), 2); }, "",
@@ -215,7 +213,7 @@ TEST_F(Translate, ContextErrors) {
          "coret; efail; lab L2; line 1; cofail; goto L2; lab L3; line 1; create L1",
          "t.gex, line 2: invalid context for suspend\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         restart();
         testing::internal::CaptureStderr();
         std::string got = code(c.build());
@@ -284,7 +282,7 @@ TEST_F(Translate, BreakInsideCaseSelector) {
 // ---- the root ----
 
 TEST_F(Translate, ProcedureWithFail) {
-    last_line = 1;  // the first line record is written even so
+    last_line = 1; // the first line record is written even so
     TreeRef body = node2(NK_SLIST, node2(NK_RETURN, res(TOKEN_FAIL, 2), empty(), 2), empty());
     translate_procedure(proc("p", empty(), body, 1, 3));
     EXPECT_EQ(compact(u1()),
@@ -310,12 +308,11 @@ TEST_F(Translate, MainExampleWithTables) {
     TreeRef body = node2(NK_SLIST, assign, node2(NK_SLIST, call, empty()));
     last_line = 5;
     translate_procedure(proc("main", empty(), body, 1, 5));
-    EXPECT_EQ(u1(),
-              "proc main\n\tlocal\t0,000020,x\n\tlocal\t1,000000,write\n\tcon\t0,002000,1\n"
-              "\tdeclend\n\tfile\tt.gex\n\tline\t1\n\tmark\tL1\n\tpnull\n\tvar\t0\n\tint\t0\n"
-              "\tline\t3\n\tasgn\n\tunmark\t1\nlab L1\n\tmark\tL2\n\tvar\t1\n\tvar\t0\n"
-              "\tline\t4\n\tinvoke\t1\n\tunmark\t1\nlab L2\n\tpnull\n\tline\t5\n\tpfail\n"
-              "\tend\n");
+    EXPECT_EQ(u1(), "proc main\n\tlocal\t0,000020,x\n\tlocal\t1,000000,write\n\tcon\t0,002000,1\n"
+                    "\tdeclend\n\tfile\tt.gex\n\tline\t1\n\tmark\tL1\n\tpnull\n\tvar\t0\n\tint\t0\n"
+                    "\tline\t3\n\tasgn\n\tunmark\t1\nlab L1\n\tmark\tL2\n\tvar\t1\n\tvar\t0\n"
+                    "\tline\t4\n\tinvoke\t1\n\tunmark\t1\nlab L2\n\tpnull\n\tline\t5\n\tpfail\n"
+                    "\tend\n");
 }
 
 // Labels start again from L1 in every procedure.
@@ -331,8 +328,8 @@ TEST_F(Translate, EveryProcedureNumbersItsLabelsFromOne) {
 TEST_F(Translate, StatisticsLineUnlessSilent) {
     silent_flag = 0;
     TreeRef p = proc("main", empty(), empty());
-    std::string expected = "  main (" + std::to_string(tree_words_used()) + "/" +
-                           std::to_string(tree_words) + ")\n";
+    std::string expected =
+        "  main (" + std::to_string(tree_words_used()) + "/" + std::to_string(tree_words) + ")\n";
     testing::internal::CaptureStderr();
     translate_procedure(p);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
@@ -348,7 +345,9 @@ TreeRef nest(int kind, int depth) {
         if (kind == NK_LOOP)
             e = CodegenTest::loop(TOKEN_REPEAT, e, CodegenTest::empty());
         else if (kind == NK_CASE)
-            e = CodegenTest::node2(NK_CASE, e, CodegenTest::node2(NK_CCLAUSE, CodegenTest::integer(0), CodegenTest::var(1)));
+            e = CodegenTest::node2(
+                NK_CASE, e,
+                CodegenTest::node2(NK_CCLAUSE, CodegenTest::integer(0), CodegenTest::var(1)));
         else
             e = CodegenTest::create(e);
     }
@@ -396,4 +395,4 @@ TEST_F(Translate, DeepExpressionChain) {
     EXPECT_EQ(plus_count, static_cast<std::size_t>(depth));
 }
 
-}  // namespace
+} // namespace

@@ -14,17 +14,18 @@ TEST_F(Writers, InstructionLineFormats) {
     out_op_int("int", -5);
     out_op_text("field", "name");
     out_label(7);
-    EXPECT_EQ(u1(), "\tasgn\n\tmark\tL0\n\tgoto\tL12\n\tunmark\t3\n\tint\t-5\n\tfield\tname\nlab L7\n");
+    EXPECT_EQ(u1(),
+              "\tasgn\n\tmark\tL0\n\tgoto\tL12\n\tunmark\t3\n\tint\t-5\n\tfield\tname\nlab L7\n");
 }
 
 TEST_F(Writers, LineRecords) {
     last_line = 4;
-    out_line(4);   // unchanged: nothing
-    out_line(5);   // written
-    out_line(5);   // unchanged
-    out_line(0);   // remembered but never written
-    out_line(5);   // so this one is forced
-    out_line(-2);  // lines below 1 are not written
+    out_line(4);  // unchanged: nothing
+    out_line(5);  // written
+    out_line(5);  // unchanged
+    out_line(0);  // remembered but never written
+    out_line(5);  // so this one is forced
+    out_line(-2); // lines below 1 are not written
     out_line(-2);
     EXPECT_EQ(u1(), "\tline\t5\n\tline\t5\n");
     EXPECT_EQ(last_line, -2);
@@ -36,9 +37,8 @@ TEST_F(Writers, LocalsWithTheirFlags) {
     enter_local(text("c"), 0);
     enter_local(text("s"), SYM_STATIC);
     write_locals();
-    EXPECT_EQ(u1(),
-              "\tlocal\t0,001000,a\n\tlocal\t1,000020,b\n\tlocal\t2,000000,c\n"
-              "\tlocal\t3,000040,s\n");
+    EXPECT_EQ(u1(), "\tlocal\t0,001000,a\n\tlocal\t1,000020,b\n\tlocal\t2,000000,c\n"
+                    "\tlocal\t3,000040,s\n");
 }
 
 TEST_F(Writers, ConstantsAsTextOrOctalBytes) {
@@ -60,7 +60,8 @@ TEST_F(Writers, LongStringConstant) {
     enter_constant(text(s.c_str()), LIT_STRING, 1001);
     write_constants();
     std::string expected = "\tcon\t0,010000,1000";
-    for (int i = 0; i < 1000; ++i) expected += ",172";
+    for (int i = 0; i < 1000; ++i)
+        expected += ",172";
     EXPECT_EQ(u1(), expected + "\n");
 }
 
@@ -87,44 +88,43 @@ TEST_F(Writers, ClosingSectionInOrder) {
     enter_global(text("r"), SYM_GLOBAL | SYM_RECORD, 2);
     enter_global(text("main"), SYM_GLOBAL | SYM_PROC, 0);
     write_globals();
-    EXPECT_EQ(u2(),
-              "impl\terror\ntrace\nlink\ta.u1\nlink\tb.u1\nglobal\t3\n\t0,000005,x,2\n"
-              "\t1,000011,r,2\n\t2,000005,main,0\n");
+    EXPECT_EQ(u2(), "impl\terror\ntrace\nlink\ta.u1\nlink\tb.u1\nglobal\t3\n\t0,000005,x,2\n"
+                    "\t1,000011,r,2\n\t2,000005,main,0\n");
     EXPECT_EQ(link_list, nullptr);
 }
 
 // ---- operator tables ----
 
 TEST_F(Writers, BinaryOperators) {
-    const std::pair<int, const char*> rows[] = {
-        {TOKEN_ASSIGN, "asgn"},       {TOKEN_CARET, "power"},      {TOKEN_CONCAT, "cat"},
-        {TOKEN_DIFF, "diff"},         {TOKEN_EQUIV, "eqv"},        {TOKEN_INTER, "inter"},
-        {TOKEN_LBRACK, "subsc"},      {TOKEN_LCONCAT, "lconcat"},  {TOKEN_SEQ, "lexeq"},
-        {TOKEN_SGE, "lexge"},         {TOKEN_SGT, "lexgt"},        {TOKEN_SLE, "lexle"},
-        {TOKEN_SLT, "lexlt"},         {TOKEN_SNE, "lexne"},        {TOKEN_MINUS, "minus"},
-        {TOKEN_MOD, "mod"},           {TOKEN_NEQUIV, "neqv"},      {TOKEN_NMEQ, "numeq"},
-        {TOKEN_NMGE, "numge"},        {TOKEN_NMGT, "numgt"},       {TOKEN_NMLE, "numle"},
-        {TOKEN_NMLT, "numlt"},        {TOKEN_NMNE, "numne"},       {TOKEN_PLUS, "plus"},
-        {TOKEN_REVASSIGN, "rasgn"},   {TOKEN_REVSWAP, "rswap"},    {TOKEN_SLASH, "div"},
-        {TOKEN_STAR, "mult"},         {TOKEN_SWAP, "swap"},        {TOKEN_UNION, "unioncs"},
+    const std::pair<int, const char *> rows[] = {
+        {TOKEN_ASSIGN, "asgn"},     {TOKEN_CARET, "power"},     {TOKEN_CONCAT, "cat"},
+        {TOKEN_DIFF, "diff"},       {TOKEN_EQUIV, "eqv"},       {TOKEN_INTER, "inter"},
+        {TOKEN_LBRACK, "subsc"},    {TOKEN_LCONCAT, "lconcat"}, {TOKEN_SEQ, "lexeq"},
+        {TOKEN_SGE, "lexge"},       {TOKEN_SGT, "lexgt"},       {TOKEN_SLE, "lexle"},
+        {TOKEN_SLT, "lexlt"},       {TOKEN_SNE, "lexne"},       {TOKEN_MINUS, "minus"},
+        {TOKEN_MOD, "mod"},         {TOKEN_NEQUIV, "neqv"},     {TOKEN_NMEQ, "numeq"},
+        {TOKEN_NMGE, "numge"},      {TOKEN_NMGT, "numgt"},      {TOKEN_NMLE, "numle"},
+        {TOKEN_NMLT, "numlt"},      {TOKEN_NMNE, "numne"},      {TOKEN_PLUS, "plus"},
+        {TOKEN_REVASSIGN, "rasgn"}, {TOKEN_REVSWAP, "rswap"},   {TOKEN_SLASH, "div"},
+        {TOKEN_STAR, "mult"},       {TOKEN_SWAP, "swap"},       {TOKEN_UNION, "unioncs"},
     };
-    const std::pair<int, const char*> augmented_rows[] = {
-        {TOKEN_AUGCARET, "power"},    {TOKEN_AUGCONCAT, "cat"},    {TOKEN_AUGDIFF, "diff"},
-        {TOKEN_AUGEQUIV, "eqv"},      {TOKEN_AUGINTER, "inter"},   {TOKEN_AUGLCONCAT, "lconcat"},
-        {TOKEN_AUGSEQ, "lexeq"},      {TOKEN_AUGSGE, "lexge"},     {TOKEN_AUGSGT, "lexgt"},
-        {TOKEN_AUGSLE, "lexle"},      {TOKEN_AUGSLT, "lexlt"},     {TOKEN_AUGSNE, "lexne"},
-        {TOKEN_AUGMINUS, "minus"},    {TOKEN_AUGMOD, "mod"},       {TOKEN_AUGNEQUIV, "neqv"},
-        {TOKEN_AUGEQ, "numeq"},       {TOKEN_AUGGE, "numge"},      {TOKEN_AUGGT, "numgt"},
-        {TOKEN_AUGLE, "numle"},       {TOKEN_AUGLT, "numlt"},      {TOKEN_AUGNE, "numne"},
-        {TOKEN_AUGPLUS, "plus"},      {TOKEN_AUGSLASH, "div"},     {TOKEN_AUGSTAR, "mult"},
+    const std::pair<int, const char *> augmented_rows[] = {
+        {TOKEN_AUGCARET, "power"},   {TOKEN_AUGCONCAT, "cat"},  {TOKEN_AUGDIFF, "diff"},
+        {TOKEN_AUGEQUIV, "eqv"},     {TOKEN_AUGINTER, "inter"}, {TOKEN_AUGLCONCAT, "lconcat"},
+        {TOKEN_AUGSEQ, "lexeq"},     {TOKEN_AUGSGE, "lexge"},   {TOKEN_AUGSGT, "lexgt"},
+        {TOKEN_AUGSLE, "lexle"},     {TOKEN_AUGSLT, "lexlt"},   {TOKEN_AUGSNE, "lexne"},
+        {TOKEN_AUGMINUS, "minus"},   {TOKEN_AUGMOD, "mod"},     {TOKEN_AUGNEQUIV, "neqv"},
+        {TOKEN_AUGEQ, "numeq"},      {TOKEN_AUGGE, "numge"},    {TOKEN_AUGGT, "numgt"},
+        {TOKEN_AUGLE, "numle"},      {TOKEN_AUGLT, "numlt"},    {TOKEN_AUGNE, "numne"},
+        {TOKEN_AUGPLUS, "plus"},     {TOKEN_AUGSLASH, "div"},   {TOKEN_AUGSTAR, "mult"},
         {TOKEN_AUGUNION, "unioncs"},
     };
-    for (const auto& [token, instruction] : rows) {
+    for (const auto &[token, instruction] : rows) {
         restart();
         binop(token);
         EXPECT_EQ(u1(), std::string("\t") + instruction + "\n") << token;
     }
-    for (const auto& [token, instruction] : augmented_rows) {
+    for (const auto &[token, instruction] : augmented_rows) {
         restart();
         binop(token);
         EXPECT_EQ(u1(), std::string("\t") + instruction + "\n\tasgn\n") << token;
@@ -132,7 +132,7 @@ TEST_F(Writers, BinaryOperators) {
 }
 
 TEST_F(Writers, PrefixOperatorsAndTheirChains) {
-    const std::pair<int, const char*> rows[] = {
+    const std::pair<int, const char *> rows[] = {
         {TOKEN_BACKSLASH, "pnull; nonnull"},
         {TOKEN_BANG, "pnull; bang"},
         {TOKEN_CARET, "pnull; refresh"},
@@ -153,7 +153,7 @@ TEST_F(Writers, PrefixOperatorsAndTheirChains) {
         {TOKEN_SNE, "pnull; pnull; pnull; tabmat; tabmat; compl"},
         {TOKEN_NEQUIV, "pnull; pnull; pnull; pnull; tabmat; tabmat; tabmat; compl"},
     };
-    for (const auto& [token, expected] : rows) {
+    for (const auto &[token, expected] : rows) {
         restart();
         unopa(token);
         unopb(token);
@@ -179,4 +179,4 @@ TEST_F(Writers, UnknownOperatorsAreFatal) {
     EXPECT_EQ(u1(), "\t?binop\t291\n");
 }
 
-}  // namespace
+} // namespace

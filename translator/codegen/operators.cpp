@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int FIRST_OPERATOR = TOKEN_ASSIGN;  // the first operator token
-constexpr int LAST_OPERATOR = TOKEN_AUGUNION;  // the last one
+constexpr int LAST_OPERATOR = TOKEN_AUGUNION; // the last one
 
 // One row per operator token, in code order.  `binary` is the instruction of the
 // operator used between two operands (for an augmented token, the instruction of
@@ -16,10 +16,10 @@ constexpr int LAST_OPERATOR = TOKEN_AUGUNION;  // the last one
 // before an operand: a one-character prefix operator or a run of them.
 struct InstructionRow {
     int code;
-    const char* text;    // printed name of the token
-    const char* binary;  // instruction, or nullptr when not a binary operator
-    bool augmented;      // the binary instruction is followed by asgn
-    bool prefix;         // each character of `text` is a prefix operator
+    const char *text;   // printed name of the token
+    const char *binary; // instruction, or nullptr when not a binary operator
+    bool augmented;     // the binary instruction is followed by asgn
+    bool prefix;        // each character of `text` is a prefix operator
 };
 
 constexpr InstructionRow instruction_rows[] = {
@@ -103,14 +103,15 @@ constexpr InstructionRow instruction_rows[] = {
 
 constexpr bool rows_in_code_order() {
     int expected = FIRST_OPERATOR;
-    for (const InstructionRow& row : instruction_rows)
-        if (row.code != expected++) return false;
+    for (const InstructionRow &row : instruction_rows)
+        if (row.code != expected++)
+            return false;
     return expected == LAST_OPERATOR + 1;
 }
 static_assert(rows_in_code_order(), "instruction_rows must hold codes 292..367 in order");
 
 // The instruction of each one-character prefix operator.
-constexpr const char* prefix_instruction(char c) {
+constexpr const char *prefix_instruction(char c) {
     switch (c) {
     case '\\': return "nonnull";
     case '!': return "bang";
@@ -127,51 +128,60 @@ constexpr const char* prefix_instruction(char c) {
     }
 }
 
-const InstructionRow* find_row(int token) {
-    if (token < FIRST_OPERATOR || token > LAST_OPERATOR) return nullptr;
+const InstructionRow *find_row(int token) {
+    if (token < FIRST_OPERATOR || token > LAST_OPERATOR)
+        return nullptr;
     return &instruction_rows[token - FIRST_OPERATOR];
 }
 
 constexpr bool prefix_rows_are_operator_runs() {
-    for (const InstructionRow& row : instruction_rows) {
-        if (!row.prefix) continue;
-        for (const char* p = row.text; *p != '\0'; ++p)
-            if (prefix_instruction(*p) == nullptr) return false;
+    for (const InstructionRow &row : instruction_rows) {
+        if (!row.prefix)
+            continue;
+        for (const char *p = row.text; *p != '\0'; ++p)
+            if (prefix_instruction(*p) == nullptr)
+                return false;
     }
     return true;
 }
-static_assert(prefix_rows_are_operator_runs(), "every character of a prefix token has an instruction");
+static_assert(prefix_rows_are_operator_runs(),
+              "every character of a prefix token has an instruction");
 
-}  // namespace
+} // namespace
 
 void binop(int token) {
-    const InstructionRow* row = find_row(token);
+    const InstructionRow *row = find_row(token);
     if (row == nullptr || row->binary == nullptr) {
         out_op_int("?binop", token);
         codegen_fatal("binop: undefined binary operator");
     }
     out_op(row->binary);
-    if (row->augmented) out_op("asgn");
+    if (row->augmented)
+        out_op("asgn");
 }
 
 void unopa(int token) {
-    const InstructionRow* row = find_row(token);
-    if (row == nullptr || !row->prefix) codegen_fatal("unopa: undefined unary operator");
-    for (const char* p = row->text; *p != '\0'; ++p) out_op("pnull");
+    const InstructionRow *row = find_row(token);
+    if (row == nullptr || !row->prefix)
+        codegen_fatal("unopa: undefined unary operator");
+    for (const char *p = row->text; *p != '\0'; ++p)
+        out_op("pnull");
 }
 
 // A run of prefix characters applies its last character first: ~== e is ~(=(=e)).
 void unopb(int token) {
-    const InstructionRow* row = find_row(token);
+    const InstructionRow *row = find_row(token);
     if (row == nullptr || !row->prefix) {
         out_op_int("?unop", token);
         codegen_fatal("unopb: undefined unary operator");
     }
-    const char* first = row->text;
-    const char* p = first;
-    while (p[1] != '\0') ++p;
+    const char *first = row->text;
+    const char *p = first;
+    while (p[1] != '\0')
+        ++p;
     for (;; --p) {
         out_op(prefix_instruction(*p));
-        if (p == first) break;
+        if (p == first)
+            break;
     }
 }

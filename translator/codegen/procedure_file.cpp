@@ -18,26 +18,29 @@ namespace {
 // The buffer is emptied at the end of every procedure and before codegen
 // ends the run with a fatal error, so the file never lacks a written line.
 constexpr std::size_t BUFFER_BYTES = 1 << 16;
-constexpr std::size_t LINE_ROOM = 64;  // an instruction line with its operand fits
+constexpr std::size_t LINE_ROOM = 64; // an instruction line with its operand fits
 char buffer[BUFFER_BYTES];
 std::size_t used = 0;
 
 // Room for at least n more bytes at the returned position.
-inline char* room(std::size_t n) {
-    if (used + n > BUFFER_BYTES) flush_procedure_file();
+inline char *room(std::size_t n) {
+    if (used + n > BUFFER_BYTES)
+        flush_procedure_file();
     return buffer + used;
 }
-inline void commit(const char* end) { used = static_cast<std::size_t>(end - buffer); }
+inline void commit(const char *end) {
+    used = static_cast<std::size_t>(end - buffer);
+}
 
 // A text of any length (a name, a literal as scanned, the source name).
-void append_text(const char* s) {
+void append_text(const char *s) {
     std::size_t n = std::strlen(s);
     if (n > BUFFER_BYTES / 2) {
         flush_procedure_file();
         put::flush(u1_stream, s, s + n);
         return;
     }
-    char* p = room(n);
+    char *p = room(n);
     std::memcpy(p, s, n);
     commit(p + n);
 }
@@ -57,62 +60,63 @@ struct ByteForms {
 constexpr ByteForms byte_forms;
 
 // "\t<name>\t" at p; returns the position after it.
-inline char* op_prefix(char* p, const char* name) {
+inline char *op_prefix(char *p, const char *name) {
     *p++ = '\t';
     p = put::text(p, name);
     *p++ = '\t';
     return p;
 }
 
-}  // namespace
+} // namespace
 
 void flush_procedure_file() {
-    if (used > 0) put::flush(u1_stream, buffer, buffer + used);
+    if (used > 0)
+        put::flush(u1_stream, buffer, buffer + used);
     used = 0;
 }
 
-void codegen_fatal(const char* message) {
+void codegen_fatal(const char *message) {
     flush_procedure_file();
     fatal_error(message);
 }
 
-void out_op(const char* name) {
-    char* p = room(LINE_ROOM);
+void out_op(const char *name) {
+    char *p = room(LINE_ROOM);
     *p++ = '\t';
     p = put::text(p, name);
     *p++ = '\n';
     commit(p);
 }
 
-void out_op_label(const char* name, int label) {
-    char* p = op_prefix(room(LINE_ROOM), name);
+void out_op_label(const char *name, int label) {
+    char *p = op_prefix(room(LINE_ROOM), name);
     *p++ = 'L';
     p = put::decimal(p, label);
     *p++ = '\n';
     commit(p);
 }
 
-void out_op_int(const char* name, int number) {
-    char* p = op_prefix(room(LINE_ROOM), name);
+void out_op_int(const char *name, int number) {
+    char *p = op_prefix(room(LINE_ROOM), name);
     p = put::decimal(p, number);
     *p++ = '\n';
     commit(p);
 }
 
-void out_op_text(const char* name, const char* text) {
+void out_op_text(const char *name, const char *text) {
     commit(op_prefix(room(LINE_ROOM), name));
     append_text(text);
     commit(put::text(room(1), "\n"));
 }
 
 void out_label(int label) {
-    char* p = put::text(room(LINE_ROOM), "lab L");
+    char *p = put::text(room(LINE_ROOM), "lab L");
     p = put::decimal(p, label);
     *p++ = '\n';
     commit(p);
 }
 
-void out_proc(const char* name) {
+void out_proc(const char *name) {
     commit(put::text(room(LINE_ROOM), "proc "));
     append_text(name);
     commit(put::text(room(1), "\n"));
@@ -120,14 +124,16 @@ void out_proc(const char* name) {
 
 void out_line(int line) {
     int16_t n = static_cast<int16_t>(line);
-    if (n == last_line) return;
+    if (n == last_line)
+        return;
     last_line = n;
-    if (n > 0) out_op_int("line", n);
+    if (n > 0)
+        out_op_int("line", n);
 }
 
 void write_locals() {
     for (int i = 0; i < local_count; ++i) {
-        char* p = put::text(room(LINE_ROOM), "\tlocal\t");
+        char *p = put::text(room(LINE_ROOM), "\tlocal\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, local_table[i].flags, 6);
@@ -143,8 +149,8 @@ void write_locals() {
 // hold any byte, the zero byte included.
 void write_constants() {
     for (int i = 0; i < const_count; ++i) {
-        const ConstEntry& entry = const_table[i];
-        char* p = put::text(room(LINE_ROOM), "\tcon\t");
+        const ConstEntry &entry = const_table[i];
+        char *p = put::text(room(LINE_ROOM), "\tcon\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, entry.flags, 6);
@@ -158,7 +164,7 @@ void write_constants() {
         int count = entry.length - 1;
         p = put::decimal(p, count);
         commit(p);
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_at(entry.text));
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text_at(entry.text));
         for (int k = 0; k < count; ++k) {
             p = room(4);
             std::memcpy(p, byte_forms.text[bytes[k]], 4);

@@ -9,15 +9,16 @@ namespace put {
 
 // Appends the decimal form of n at p; returns the position after it.  The
 // digits are counted first and then stored from the last one back.
-inline char* decimal(char* p, long n) {
+inline char *decimal(char *p, long n) {
     unsigned long v = static_cast<unsigned long>(n);
     if (n < 0) {
         *p++ = '-';
         v = 0ul - v;
     }
     int digits = 1;
-    for (unsigned long rest = v; rest >= 10; rest /= 10) ++digits;
-    char* end = p + digits;
+    for (unsigned long rest = v; rest >= 10; rest /= 10)
+        ++digits;
+    char *end = p + digits;
     do {
         *--end = static_cast<char>('0' + v % 10);
         v /= 10;
@@ -26,31 +27,38 @@ inline char* decimal(char* p, long n) {
 }
 
 // Appends n in octal, zero-padded to at least `width` digits (the %0Wo form).
-inline char* octal(char* p, unsigned long n, int width) {
+inline char *octal(char *p, unsigned long n, int width) {
     char digits[24];
     int k = 0;
     do {
         digits[k++] = static_cast<char>('0' + (n & 7));
         n >>= 3;
     } while (n != 0);
-    while (k < width) digits[k++] = '0';
-    while (k > 0) *p++ = digits[--k];
+    while (k < width)
+        digits[k++] = '0';
+    while (k > 0)
+        *p++ = digits[--k];
     return p;
 }
 
 // Appends a zero-terminated text of known-short length.
-inline char* text(char* p, const char* s) {
-    while (*s != '\0') *p++ = *s++;
+inline char *text(char *p, const char *s) {
+    while (*s != '\0')
+        *p++ = *s++;
     return p;
 }
 
 // The translator is single-threaded, so the output streams are written without
 // taking their locks: one call per line is the hot path of code generation.
-inline void flush(std::FILE* f, const char* begin, const char* end) {
+inline void flush(std::FILE *f, const char *begin, const char *end) {
     fwrite_unlocked(begin, 1, static_cast<std::size_t>(end - begin), f);
 }
 
-inline void string(std::FILE* f, const char* s) { fputs_unlocked(s, f); }
-inline void character(std::FILE* f, char c) { putc_unlocked(c, f); }
+inline void string(std::FILE *f, const char *s) {
+    fputs_unlocked(s, f);
+}
+inline void character(std::FILE *f, char c) {
+    putc_unlocked(c, f);
+}
 
-}  // namespace put
+} // namespace put

@@ -12,7 +12,7 @@
 
 namespace {
 
-int16_t label_counter = 1;  // next free label of the procedure
+int16_t label_counter = 1; // next free label of the procedure
 
 // Reserves n consecutive labels; returns the first.  A construct reserves its
 // whole block before any of its operands takes labels of its own.
@@ -22,13 +22,23 @@ int16_t new_labels(int n) {
     return first;
 }
 
-inline TreeRef child(TreeRef n, int i) { return tree_child(n, i); }
-inline int value(TreeRef n, int i) { return tree_operand(n, i); }
-inline bool is_empty(TreeRef n) { return tree_kind(n) == NK_EMPTY; }
+inline TreeRef child(TreeRef n, int i) {
+    return tree_child(n, i);
+}
+inline int value(TreeRef n, int i) {
+    return tree_operand(n, i);
+}
+inline bool is_empty(TreeRef n) {
+    return tree_kind(n) == NK_EMPTY;
+}
 // Token code held by an operator or reserved-word leaf operand.
-inline int leaf_token(TreeRef n, int i) { return tree_operand(child(n, i), 1); }
+inline int leaf_token(TreeRef n, int i) {
+    return tree_operand(child(n, i), 1);
+}
 
-inline void line_of(TreeRef n) { out_line(tree_line(n)); }
+inline void line_of(TreeRef n) {
+    out_line(tree_line(n));
+}
 // A line record even when the line has not changed.
 inline void forced_line(TreeRef n) {
     out_line(0);
@@ -65,8 +75,8 @@ void translate_loop(TreeRef n) {
     }
     case TOKEN_WHILE: {
         int16_t l = new_labels(3);
-        push_loop(LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1,
-                              LOOP_BODY});
+        push_loop(
+            LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1, LOOP_BODY});
         out_label(l);
         forced_line(n);
         out_op_label("mark", 0);
@@ -84,8 +94,8 @@ void translate_loop(TreeRef n) {
     }
     case TOKEN_UNTIL: {
         int16_t l = new_labels(4);
-        push_loop(LoopContext{static_cast<int16_t>(l + 2), static_cast<int16_t>(l + 3), 1,
-                              LOOP_BODY});
+        push_loop(
+            LoopContext{static_cast<int16_t>(l + 2), static_cast<int16_t>(l + 3), 1, LOOP_BODY});
         out_label(l);
         forced_line(n);
         out_op_label("mark", l + 1);
@@ -103,8 +113,8 @@ void translate_loop(TreeRef n) {
     }
     case TOKEN_REPEAT: {
         int16_t l = new_labels(3);
-        push_loop(LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1,
-                              LOOP_BODY});
+        push_loop(
+            LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1, LOOP_BODY});
         out_label(l);
         forced_line(n);
         out_op_label("mark", l);
@@ -115,9 +125,7 @@ void translate_loop(TreeRef n) {
         out_label(l + 2);
         break;
     }
-    default:
-        out_op_int("?????", tree_kind(n));
-        codegen_fatal("traverse: undefined node type");
+    default: out_op_int("?????", tree_kind(n)); codegen_fatal("traverse: undefined node type");
     }
     pop_loop();
 }
@@ -138,7 +146,7 @@ void translate_break(TreeRef n) {
 }
 
 void translate_next(TreeRef n) {
-    const LoopContext& loop = top_loop();
+    const LoopContext &loop = top_loop();
     if (loop.next_label <= 0) {
         error_at_line(tree_line(n), "invalid context for next");
         return;
@@ -149,7 +157,8 @@ void translate_next(TreeRef n) {
 }
 
 void translate_return(TreeRef n) {
-    if (inside_create()) error_at_line(tree_line(n), "invalid context for return or fail");
+    if (inside_create())
+        error_at_line(tree_line(n), "invalid context for return or fail");
     if (leaf_token(n, 1) == TOKEN_RETURN) {
         int16_t l = new_labels(1);
         out_op_label("mark", l);
@@ -233,16 +242,19 @@ void translate_section(TreeRef n) {
     out_op("pnull");
     traverse(child(n, 2));
     traverse(child(n, 3));
-    if (op == TOKEN_PCOLON || op == TOKEN_MCOLON) out_op("dup");
+    if (op == TOKEN_PCOLON || op == TOKEN_MCOLON)
+        out_op("dup");
     traverse(child(n, 4));
     out_line(tree_line(child(n, 1)));
-    if (op == TOKEN_PCOLON) out_op("plus");
-    if (op == TOKEN_MCOLON) out_op("minus");
+    if (op == TOKEN_PCOLON)
+        out_op("plus");
+    if (op == TOKEN_MCOLON)
+        out_op("minus");
     line_of(n);
     out_op("sect");
 }
 
-}  // namespace
+} // namespace
 
 // The recursion follows the tree, whose depth is bounded by tree space (at
 // most 32767 words, a few words per level); the one chain that grows with the
@@ -326,7 +338,8 @@ int traverse(TreeRef n) {
         traverse(child(n, 3));
         line_of(n);
         out_op("escan");
-        if (leaf_token(n, 1) == TOKEN_AUGQMARK) out_op("asgn");
+        if (leaf_token(n, 1) == TOKEN_AUGQMARK)
+            out_op("asgn");
         break;
     case NK_FIELD:
         out_op("pnull");
@@ -377,7 +390,8 @@ int traverse(TreeRef n) {
         out_op("lsusp");
         break;
     case NK_SUSPEND:
-        if (inside_create()) error_at_line(tree_line(n), "invalid context for suspend");
+        if (inside_create())
+            error_at_line(tree_line(n), "invalid context for suspend");
         out_op_label("mark", 0);
         counted(child(n, 1));
         line_of(n);
@@ -463,7 +477,7 @@ int traverse(TreeRef n) {
 void translate_procedure(TreeRef proc) {
     label_counter = 1;
     reset_contexts();
-    const char* name = text_at(tree_operand(child(proc, 1), 1));
+    const char *name = text_at(tree_operand(child(proc, 1), 1));
 
     out_proc(name);
     write_locals();
@@ -482,7 +496,8 @@ void translate_procedure(TreeRef proc) {
         out_label(l);
     }
     TreeRef body = child(proc, 3);
-    if (!is_empty(body)) traverse(body);
+    if (!is_empty(body))
+        traverse(body);
     line_of(child(proc, 4));
     out_op("pfail");
     out_op("end");
