@@ -60,6 +60,7 @@ class CodegenTest : public ::testing::Test {
         saved_errors = error_count;
     }
     void TearDown() override {
+        flush_procedure_file();
         std::fclose(u1_stream);
         std::fclose(u2_stream);
         u1_stream = u2_stream = nullptr;
@@ -74,7 +75,10 @@ class CodegenTest : public ::testing::Test {
         SetUp();
     }
 
-    std::string u1() { return read_stream(u1_stream); }
+    std::string u1() {
+        flush_procedure_file();
+        return read_stream(u1_stream);
+    }
     std::string u2() { return read_stream(u2_stream); }
     int new_errors() const { return error_count - saved_errors; }
 

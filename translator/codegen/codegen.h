@@ -16,11 +16,19 @@ void out_op_label(const char* name, int label);     // "\t%s\tL%d\n"
 void out_op_int(const char* name, int number);      // "\t%s\t%d\n"
 void out_op_text(const char* name, const char* text);  // "\t%s\t%s\n"
 void out_label(int label);                          // "lab L%d\n"
+void out_proc(const char* name);                    // "proc %s\n"
 
 // A line record unless `line` equals `last_line`; nothing for lines <= 0.
 // out_line(0) followed by out_line(n) forces a record for n.
 void out_line(int line);
 extern std::int16_t last_line;  // line of the last line record; kept across procedures
+
+// The procedure file's lines are buffered: this hands them to u1_stream.  Done
+// at the end of every procedure; callers that write lines outside
+// translate_procedure (tests) call it before reading the file.
+void flush_procedure_file();
+// Flushes the procedure file, then ends the run through fatal_error.
+[[noreturn]] void codegen_fatal(const char* message);
 
 void write_locals();     // one "local" line per local entry, in index order
 void write_constants();  // one "con" line per constant entry, in index order

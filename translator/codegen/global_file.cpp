@@ -14,16 +14,16 @@ constexpr int SHORT_LINE = 64;
 // Writes head, then the text of a name (of any length), then tail.
 void text_line(const char* head_begin, const char* head_end, const char* name, const char* tail) {
     put::flush(u2_stream, head_begin, head_end);
-    std::fputs(name, u2_stream);
-    std::fputs(tail, u2_stream);
+    put::string(u2_stream, name);
+    put::string(u2_stream, tail);
 }
 
 }  // namespace
 
 // The record's fields are the entries of the local table, in index order.
 void write_record(uint16_t name) {
-    std::fputs("record\t", u2_stream);
-    std::fputs(text_at(name), u2_stream);
+    put::string(u2_stream, "record\t");
+    put::string(u2_stream, text_at(name));
     char line[SHORT_LINE];
     char* p = line;
     *p++ = ',';
@@ -40,12 +40,12 @@ void write_record(uint16_t name) {
 }
 
 void write_globals() {
-    std::fputs(implicit_scope == TOKEN_LOCAL ? "impl\tlocal\n" : "impl\terror\n", u2_stream);
-    if (trace_flag != 0) std::fputs("trace\n", u2_stream);
+    put::string(u2_stream, implicit_scope == TOKEN_LOCAL ? "impl\tlocal\n" : "impl\terror\n");
+    if (trace_flag != 0) put::string(u2_stream, "trace\n");
     for (const LinkEntry* link = link_list; link != nullptr; link = link->next) {
-        std::fputs("link\t", u2_stream);
-        std::fputs(link->name, u2_stream);
-        std::fputs(".u1\n", u2_stream);
+        put::string(u2_stream, "link\t");
+        put::string(u2_stream, link->name);
+        put::string(u2_stream, ".u1\n");
     }
     clear_link_list();
 
@@ -63,7 +63,7 @@ void write_globals() {
         p = put::octal(p, entry.flags, 6);
         *p++ = ',';
         put::flush(u2_stream, line, p);
-        std::fputs(text_at(entry.name), u2_stream);
+        put::string(u2_stream, text_at(entry.name));
         p = line;
         *p++ = ',';
         p = put::decimal(p, entry.nargs);

@@ -148,7 +148,7 @@ void binop(int token) {
     const InstructionRow* row = find_row(token);
     if (row == nullptr || row->binary == nullptr) {
         out_op_int("?binop", token);
-        fatal_error("binop: undefined binary operator");
+        codegen_fatal("binop: undefined binary operator");
     }
     out_op(row->binary);
     if (row->augmented) out_op("asgn");
@@ -156,7 +156,7 @@ void binop(int token) {
 
 void unopa(int token) {
     const InstructionRow* row = find_row(token);
-    if (row == nullptr || !row->prefix) fatal_error("unopa: undefined unary operator");
+    if (row == nullptr || !row->prefix) codegen_fatal("unopa: undefined unary operator");
     for (const char* p = row->text; *p != '\0'; ++p) out_op("pnull");
 }
 
@@ -165,7 +165,7 @@ void unopb(int token) {
     const InstructionRow* row = find_row(token);
     if (row == nullptr || !row->prefix) {
         out_op_int("?unop", token);
-        fatal_error("unopb: undefined unary operator");
+        codegen_fatal("unopb: undefined unary operator");
     }
     const char* first = row->text;
     const char* p = first;

@@ -3,6 +3,9 @@
 #include "codegen/codegen.h"
 #include "codegen/put.h"
 
+#include <cstring>
+
+#include "driver/diagnostics.h"
 #include "driver/driver.h"
 #include "symtab/symtab.h"
 
@@ -10,11 +13,51 @@ int16_t last_line = 0;
 
 namespace {
 
-// Instruction names are short; every fixed-size line below fits this buffer.
-constexpr int SHORT_LINE = 64;
+// A procedure's lines are gathered here and handed to the stream in large
+// blocks: one stream call per line would cost more than the translation.
+// The buffer is emptied at the end of every procedure and before codegen
+// ends the run with a fatal error, so the file never lacks a written line.
+constexpr std::size_t BUFFER_BYTES = 1 << 16;
+constexpr std::size_t LINE_ROOM = 64;  // an instruction line with its operand fits
+char buffer[BUFFER_BYTES];
+std::size_t used = 0;
+
+// Room for at least n more bytes at the returned position.
+inline char* room(std::size_t n) {
+    if (used + n > BUFFER_BYTES) flush_procedure_file();
+    return buffer + used;
+}
+inline void commit(const char* end) { used = static_cast<std::size_t>(end - buffer); }
+
+// A text of any length (a name, a literal as scanned, the source name).
+void append_text(const char* s) {
+    std::size_t n = std::strlen(s);
+    if (n > BUFFER_BYTES / 2) {
+        flush_procedure_file();
+        put::flush(u1_stream, s, s + n);
+        return;
+    }
+    char* p = room(n);
+    std::memcpy(p, s, n);
+    commit(p + n);
+}
+
+// ",%03o" of every byte value, the form of each byte of a string or cset.
+struct ByteForms {
+    char text[256][4];
+    constexpr ByteForms() : text() {
+        for (int b = 0; b < 256; ++b) {
+            text[b][0] = ',';
+            text[b][1] = static_cast<char>('0' + (b >> 6));
+            text[b][2] = static_cast<char>('0' + ((b >> 3) & 7));
+            text[b][3] = static_cast<char>('0' + (b & 7));
+        }
+    }
+};
+constexpr ByteForms byte_forms;
 
 // "\t<name>\t" at p; returns the position after it.
-char* op_prefix(char* p, const char* name) {
+inline char* op_prefix(char* p, const char* name) {
     *p++ = '\t';
     p = put::text(p, name);
     *p++ = '\t';
@@ -23,47 +66,56 @@ char* op_prefix(char* p, const char* name) {
 
 }  // namespace
 
+void flush_procedure_file() {
+    if (used > 0) put::flush(u1_stream, buffer, buffer + used);
+    used = 0;
+}
+
+void codegen_fatal(const char* message) {
+    flush_procedure_file();
+    fatal_error(message);
+}
+
 void out_op(const char* name) {
-    char line[SHORT_LINE];
-    char* p = line;
+    char* p = room(LINE_ROOM);
     *p++ = '\t';
     p = put::text(p, name);
     *p++ = '\n';
-    put::flush(u1_stream, line, p);
+    commit(p);
 }
 
 void out_op_label(const char* name, int label) {
-    char line[SHORT_LINE];
-    char* p = op_prefix(line, name);
+    char* p = op_prefix(room(LINE_ROOM), name);
     *p++ = 'L';
     p = put::decimal(p, label);
     *p++ = '\n';
-    put::flush(u1_stream, line, p);
+    commit(p);
 }
 
 void out_op_int(const char* name, int number) {
-    char line[SHORT_LINE];
-    char* p = op_prefix(line, name);
+    char* p = op_prefix(room(LINE_ROOM), name);
     p = put::decimal(p, number);
     *p++ = '\n';
-    put::flush(u1_stream, line, p);
+    commit(p);
 }
 
-// The text (a field or source name) may be of any length: it is written apart.
 void out_op_text(const char* name, const char* text) {
-    char line[SHORT_LINE];
-    char* p = op_prefix(line, name);
-    put::flush(u1_stream, line, p);
-    std::fputs(text, u1_stream);
-    std::putc('\n', u1_stream);
+    commit(op_prefix(room(LINE_ROOM), name));
+    append_text(text);
+    commit(put::text(room(1), "\n"));
 }
 
 void out_label(int label) {
-    char line[SHORT_LINE];
-    char* p = put::text(line, "lab L");
+    char* p = put::text(room(LINE_ROOM), "lab L");
     p = put::decimal(p, label);
     *p++ = '\n';
-    put::flush(u1_stream, line, p);
+    commit(p);
+}
+
+void out_proc(const char* name) {
+    commit(put::text(room(LINE_ROOM), "proc "));
+    append_text(name);
+    commit(put::text(room(1), "\n"));
 }
 
 void out_line(int line) {
@@ -75,15 +127,14 @@ void out_line(int line) {
 
 void write_locals() {
     for (int i = 0; i < local_count; ++i) {
-        char line[SHORT_LINE];
-        char* p = put::text(line, "\tlocal\t");
+        char* p = put::text(room(LINE_ROOM), "\tlocal\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, local_table[i].flags, 6);
         *p++ = ',';
-        put::flush(u1_stream, line, p);
-        std::fputs(text_at(local_table[i].name), u1_stream);
-        std::putc('\n', u1_stream);
+        commit(p);
+        append_text(text_at(local_table[i].name));
+        commit(put::text(room(1), "\n"));
     }
 }
 
@@ -93,30 +144,26 @@ void write_locals() {
 void write_constants() {
     for (int i = 0; i < const_count; ++i) {
         const ConstEntry& entry = const_table[i];
-        char line[SHORT_LINE];
-        char* p = put::text(line, "\tcon\t");
+        char* p = put::text(room(LINE_ROOM), "\tcon\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, entry.flags, 6);
         *p++ = ',';
         if (entry.flags & (LIT_INT | LIT_REAL)) {
-            put::flush(u1_stream, line, p);
-            std::fputs(text_at(entry.text), u1_stream);
-            std::putc('\n', u1_stream);
+            commit(p);
+            append_text(text_at(entry.text));
+            commit(put::text(room(1), "\n"));
             continue;
         }
         int count = entry.length - 1;
         p = put::decimal(p, count);
+        commit(p);
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_at(entry.text));
         for (int k = 0; k < count; ++k) {
-            if (p - line > SHORT_LINE - 8) {
-                put::flush(u1_stream, line, p);
-                p = line;
-            }
-            *p++ = ',';
-            p = put::octal(p, bytes[k], 3);
+            p = room(4);
+            std::memcpy(p, byte_forms.text[bytes[k]], 4);
+            commit(p + 4);
         }
-        *p++ = '\n';
-        put::flush(u1_stream, line, p);
+        commit(put::text(room(1), "\n"));
     }
 }

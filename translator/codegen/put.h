@@ -40,8 +40,13 @@ inline char* text(char* p, const char* s) {
     return p;
 }
 
+// The translator is single-threaded, so the output streams are written without
+// taking their locks: one call per line is the hot path of code generation.
 inline void flush(std::FILE* f, const char* begin, const char* end) {
-    std::fwrite(begin, 1, static_cast<std::size_t>(end - begin), f);
+    fwrite_unlocked(begin, 1, static_cast<std::size_t>(end - begin), f);
 }
+
+inline void string(std::FILE* f, const char* s) { fputs_unlocked(s, f); }
+inline void character(std::FILE* f, char c) { putc_unlocked(c, f); }
 
 }  // namespace put

@@ -117,7 +117,7 @@ void translate_loop(TreeRef n) {
     }
     default:
         out_op_int("?????", tree_kind(n));
-        fatal_error("traverse: undefined node type");
+        codegen_fatal("traverse: undefined node type");
     }
     pop_loop();
 }
@@ -244,6 +244,9 @@ void translate_section(TreeRef n) {
 
 }  // namespace
 
+// The recursion follows the tree, whose depth is bounded by tree space (at
+// most 32767 words, a few words per level); the one chain that grows with the
+// length of a procedure, its statement list, is walked in a loop.
 int traverse(TreeRef n) {
     switch (tree_kind(n)) {
     case NK_IDENT: out_op_int("var", value(n, 1)); break;
@@ -452,7 +455,7 @@ int traverse(TreeRef n) {
     default:
         // Leaves, the procedure node below the root, and kinds that no node has.
         out_op_int("?????", tree_kind(n));
-        fatal_error("traverse: undefined node type");
+        codegen_fatal("traverse: undefined node type");
     }
     return 1;
 }
@@ -462,9 +465,7 @@ void translate_procedure(TreeRef proc) {
     reset_contexts();
     const char* name = text_at(tree_operand(child(proc, 1), 1));
 
-    std::fputs("proc ", u1_stream);
-    std::fputs(name, u1_stream);
-    std::putc('\n', u1_stream);
+    out_proc(name);
     write_locals();
     write_constants();
     out_op("declend");
@@ -485,6 +486,7 @@ void translate_procedure(TreeRef proc) {
     line_of(child(proc, 4));
     out_op("pfail");
     out_op("end");
+    flush_procedure_file();
 
     if (silent_flag == 0)
         std::fprintf(stderr, "  %s (%u/%d)\n", name, static_cast<unsigned>(tree_words_used()),

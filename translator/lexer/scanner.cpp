@@ -79,18 +79,41 @@ TreeRef held_leaf = TREE_NULL;
 bool last_was_ender = false;
 bool eof_returned = false;
 
+// Source bytes are taken from the stream a block at a time and then read
+// from this buffer one by one.
+constexpr size_t input_block = 1 << 16;
+unsigned char input_buffer[input_block];
+size_t input_next = 0; // next unread byte of input_buffer
+size_t input_end = 0;  // bytes in input_buffer
+
+// Fills the input buffer; false at the end of the source.
+bool refill_input() {
+    if (at_end_of_input)
+        return false;
+    input_next = 0;
+    input_end = std::fread(input_buffer, 1, sizeof input_buffer, source_stream);
+    if (input_end == 0) {
+        at_end_of_input = true;
+        return false;
+    }
+    return true;
+}
+
 // The next character, 0..255, or END_OF_INPUT; keeps the position.
-int next_char() {
+inline int next_char() {
     if (has_pushed_back) {
         has_pushed_back = false;
         return pushed_back_char;
     }
-    int c = at_end_of_input ? EOF : getc_unlocked(source_stream);
-    if (c == EOF) {
-        at_end_of_input = true;
+    if (input_next == input_end && !refill_input()) {
         source_line = 0;
         source_column = 0;
         return END_OF_INPUT;
+    }
+    int c = input_buffer[input_next++];
+    if (c >= ' ') { // every printable or high byte is one column wide
+        source_column++;
+        return c;
     }
     switch (c) {
     case '\b':
@@ -128,7 +151,12 @@ int scan_identifier(int c) {
     } while (char_class(c) & CC_IDENT);
     store_byte(p, 0);
     lookahead_char = c;
-    if (const TokenEntry *reserved = reserved_word(string_base + string_free)) {
+    // Reserved words are lower case and at most nine letters long.
+    const TokenEntry *reserved = nullptr;
+    if (p - string_free <= 10 &&
+        char_class(static_cast<unsigned char>(string_base[string_free])) & CC_LOWER)
+        reserved = reserved_word(string_base + string_free, p - string_free - 1);
+    if (reserved != nullptr) {
         token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
         return reserved->code;
     }
@@ -347,15 +375,16 @@ int scan_quoted(int quote) {
 
 // Operator starting with c; 0 when the characters form no operator.
 int scan_operator(int c) {
-    int subtable = 0;
+    const OperatorRow *row = &operator_table[operator_start_row[c & 255]];
+    if (c == END_OF_INPUT) // only the start table's default row matches it
+        row = &operator_table[operator_start_row[0]];
     for (;;) {
-        const OperatorRow *row = &operator_table[operator_subtable[subtable]];
-        while (row->character != 0 && row->character != c)
-            row++;
         switch (row->action) {
         case OP_NEXT:
-            subtable = row->target;
+            row = &operator_table[operator_subtable[row->target]];
             c = next_char();
+            while (row->character != 0 && row->character != c)
+                row++;
             continue;
         case OP_KEEP: lookahead_char = c; break;
         case OP_TAKE: lookahead_char = ' '; break;
@@ -367,11 +396,6 @@ int scan_operator(int c) {
         token_leaf = make_node1(NK_OP, token_line, token_column, row->target);
         return row->target;
     }
-}
-
-int token_flags(int code) {
-    const TokenEntry *entry = find_token(code);
-    return entry != nullptr ? entry->flags : 0;
 }
 
 } // namespace
@@ -414,6 +438,7 @@ int next_token() {
                 eof_returned = false;
                 at_end_of_input = false;
                 has_pushed_back = false;
+                input_next = input_end = 0;
                 lookahead_char = '\n';
                 return TOKEN_ENDMARK;
             }

@@ -272,9 +272,41 @@ constexpr std::array<const TokenEntry *, TOKEN_LAST - TOKEN_FIRST + 1> build_cod
 }
 constexpr auto code_index = build_code_index();
 
+constexpr std::array<uint8_t, reserved_count> build_reserved_lengths() {
+    std::array<uint8_t, reserved_count> lengths{};
+    for (int i = 0; i < reserved_count; i++)
+        lengths[i] =
+            static_cast<uint8_t>(std::string_view(token_table[first_reserved + i].name).size());
+    return lengths;
+}
+constexpr auto reserved_length = build_reserved_lengths();
+
+constexpr std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> build_flags() {
+    std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> flags{};
+    for (int i = 0; i < token_count; i++)
+        flags[token_table[i].code - TOKEN_FIRST] = token_table[i].flags;
+    return flags;
+}
+constexpr auto flags_by_code = build_flags();
+
+// The row of the start sub-table that a first character matches.
+constexpr std::array<uint16_t, 256> build_start_rows() {
+    std::array<uint16_t, 256> rows{};
+    for (int c = 0; c < 256; c++) {
+        int row = matcher.subtable[0];
+        while (matcher.rows[row].character != 0 && matcher.rows[row].character != c)
+            row++;
+        rows[c] = static_cast<uint16_t>(row);
+    }
+    return rows;
+}
+constexpr auto start_rows = build_start_rows();
+
 } // namespace
 
 const TokenEntry *const *const reserved_index = reserved_index_rows.data();
+const uint16_t *const token_flags_by_code = flags_by_code.data();
+const uint16_t *const operator_start_row = start_rows.data();
 
 const TokenEntry *find_token(int code) {
     if (code < TOKEN_FIRST || code > TOKEN_LAST)
@@ -283,6 +315,10 @@ const TokenEntry *find_token(int code) {
 }
 
 const TokenEntry *reserved_word(const char *text) {
+    return reserved_word(text, std::strlen(text));
+}
+
+const TokenEntry *reserved_word(const char *text, size_t length) {
     unsigned char first = static_cast<unsigned char>(text[0]);
     if (first < 'a' || first > 'z')
         return nullptr;
@@ -290,7 +326,8 @@ const TokenEntry *reserved_word(const char *text) {
          entry != nullptr && entry->code >= TOKEN_BREAK && entry->code <= TOKEN_WHILE &&
          entry->name[0] == text[0];
          entry++) {
-        if (std::strcmp(entry->name, text) == 0)
+        if (reserved_length[entry->code - TOKEN_BREAK] == length &&
+            std::memcmp(entry->name, text, length) == 0)
             return entry;
     }
     return nullptr;

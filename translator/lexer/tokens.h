@@ -1,5 +1,6 @@
 // Token codes, the token table and the operator matcher of the scanner.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Token codes.  0 ends the token stream after end-of-file; 256 is the
@@ -146,6 +147,13 @@ extern const TokenEntry *const *const reserved_index;
 const TokenEntry *find_token(int code);
 // The reserved word named by a zero-terminated text, or null.
 const TokenEntry *reserved_word(const char *text);
+const TokenEntry *reserved_word(const char *text, size_t length);
+
+// Flags of each code from TOKEN_FIRST to TOKEN_LAST, indexed by code - TOKEN_FIRST.
+extern const uint16_t *const token_flags_by_code;
+inline int token_flags(int code) {
+    return code >= TOKEN_FIRST && code <= TOKEN_LAST ? token_flags_by_code[code - TOKEN_FIRST] : 0;
+}
 
 // Operator matcher: sub-tables of (character, action, target) rows, each
 // sub-table ended by a row whose character is 0 (any other character).
@@ -162,3 +170,6 @@ struct OperatorRow {
 extern const OperatorRow *const operator_table;
 extern const uint16_t *const operator_subtable;
 extern const int operator_subtable_count;
+// For each first character, the row of sub-table 0 it matches: the same row
+// the scan of that sub-table finds, looked up in one step.
+extern const uint16_t *const operator_start_row;

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Times the translator on about 1 MB and 4 MB of generated source with
+# hyperfine, against `luac5.4 -p` on the same procedures written in Lua and
+# `cat` of the same bytes as the floor, then prints the time ratios.
+#
+#   bash bench/run.sh            (results in out/bench/)
+#   GTRAN=path/to/gtran bash bench/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+missing=()
+command -v hyperfine > /dev/null || missing+=(hyperfine)
+command -v luac5.4 > /dev/null || missing+=(lua5.4)
+command -v python3 > /dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -q && apt-get install -y -q "${missing[@]}"
+  else
+    echo "missing: ${missing[*]} (install them as root)" >&2
+    exit 1
+  fi
+fi
+
+gtran=${GTRAN:-}
+if [ -z "$gtran" ]; then
+  cmake -S . -B out/build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF > /dev/null
+  cmake --build out/build-release -j "$(nproc 2>/dev/null || echo 2)" --target gtran
+  gtran=$root/out/build-release/translator/gtran
+fi
+gtran=$(realpath "$gtran")
+
+# Large sources need more than the default table sizes: up to about 1100
+# procedures (globals) and 3500 distinct texts in one source's string space.
+sizes="-Ss32767 -Sg2000 -Si4000"
+
+for bytes in 1000000 4000000; do
+  dir=out/bench/$bytes
+  rm -rf "$dir"
+  python3 bench/gen_sources.py "$dir" "$bytes"
+  (
+    cd "$dir"
+    parts=(part*.gex)
+    # every source must translate cleanly, or the timing means nothing
+    "$gtran" -s $sizes "${parts[@]}"
+    luac5.4 -p all.lua
+    # each timed translation creates its output files, as a first one does
+    outputs="${parts[*]//.gex/.u1} ${parts[*]//.gex/.u2}"
+    hyperfine -N --warmup 3 --runs 50 --export-json times.json \
+      --prepare "rm -f $outputs" \
+      -n gtran "$gtran -s $sizes ${parts[*]}" \
+      -n luac "luac5.4 -p all.lua" \
+      -n cat "cat ${parts[*]}"
+  )
+done
+python3 bench/summarize.py out/bench/1000000/times.json out/bench/4000000/times.json
