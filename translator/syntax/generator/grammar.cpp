@@ -32,7 +32,11 @@ std::string terminal_name(int column) {
 std::string symbol_name(int symbol) {
     if (is_nonterminal(symbol))
         return nonterminal_names[symbol - NT_BASE];
-    return "'" + terminal_name(symbol) + "'";
+    // Built by appending: GCC 12 gives a false -Wrestrict for "'" + string.
+    std::string quoted(1, '\'');
+    quoted += terminal_name(symbol);
+    quoted += '\'';
+    return quoted;
 }
 
 int nonterminal_index(const std::string &name, bool create) {

@@ -12,8 +12,10 @@ static std::string item_text(const Item &item) {
     for (size_t i = 0; i <= rule.right.size(); ++i) {
         if (static_cast<int>(i) == item.dot)
             text += " .";
-        if (i < rule.right.size())
-            text += " " + symbol_name(rule.right[i]);
+        if (i < rule.right.size()) {
+            text += ' ';
+            text += symbol_name(rule.right[i]);
+        }
     }
     return text;
 }
