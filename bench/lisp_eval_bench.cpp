@@ -1,12 +1,12 @@
 // Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local exits.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "eval/eval.h"
 #include "io/io.h"
 #include "memory/memory.h"
+#include "text_streams.h"
 
 namespace {
 
@@ -20,24 +20,13 @@ struct Session {
     protect_cells(form);
     breakenable_symbol->value = nullptr;
     run(setup);
-    form.value = read(text);
+    form.value = read_text(text);
     expand();
-  }
-  static Node* read(const std::string& text) {
-    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    ProtectCell stream, expr;
-    ProtectCell* saved = protect_cells(stream, expr);
-    stream.value = new_fptr(file);
-    read_expr(stream.value, &expr.value);
-    std::fclose(file);
-    stream.value->file = nullptr;
-    protect_top = saved;
-    return expr.value;
   }
   static void run(const std::string& text) {
     ProtectCell expr;
     ProtectCell* saved = protect_cells(expr);
-    expr.value = read(text);
+    expr.value = read_text(text);
     evaluate(expr.value);
     protect_top = saved;
   }

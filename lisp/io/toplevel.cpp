@@ -1,7 +1,6 @@
 // Start-up, the read-eval-print loop of the console, and loading of source files.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "builtins/builtins.h"
 #include "eval/eval.h"
@@ -88,6 +87,8 @@ int run_orvel(int argc, char** argv) {
 
   Context startup;
   push_context(&startup, CTX_ERROR, &startup_print_flag);
+  // An error while the interpreter is built has been reported by this
+  // context; the program cannot go on and ends with status 1.
   if (run_in_context(startup, [] { init_interpreter(); }) != 0) {
     std::fputs("fatal initialization error\n", stdout);
     std::fflush(stdout);

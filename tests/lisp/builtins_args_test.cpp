@@ -49,7 +49,7 @@ TEST_F(ArgsTest, FetchTable) {
   for (const FetchCase& c : cases) {
     keep[0].value = read_text(c.args);
     std::string printed;
-    std::string out = run([&] {
+    std::string out = report_of([&] {
       Node* cursor = keep[0].value;
       Node* arg = c.type == FREE ? next_arg(&cursor) : next_arg_of_type(c.type, &cursor);
       printed = print_text(arg) + " " + print_text(cursor);
@@ -60,16 +60,16 @@ TEST_F(ArgsTest, FetchTable) {
 }
 
 TEST_F(ArgsTest, NoMoreArgsRefusesAnyRest) {
-  EXPECT_EQ(run([] { no_more_args(nullptr); }), "no error: ");
+  EXPECT_EQ(report_of([] { no_more_args(nullptr); }), "no error: ");
   keep[0].value = new_int(1);
-  EXPECT_EQ(run([&] { no_more_args(keep[0].value); }), "error: too many arguments\n");
+  EXPECT_EQ(report_of([&] { no_more_args(keep[0].value); }), "error: too many arguments\n");
 }
 
 TEST_F(ArgsTest, EvalNextArgEvaluatesAndRefusesKeywordForms) {
   eval_text("(setq v 12)");
   keep[0].value = read_text("(v :k)");
   std::string printed;
-  EXPECT_EQ(run([&] {
+  EXPECT_EQ(report_of([&] {
               Node* cursor = keep[0].value;
               printed = print_text(eval_next_arg_of_type(INT, &cursor));
               eval_next_arg(&cursor);
@@ -77,7 +77,7 @@ TEST_F(ArgsTest, EvalNextArgEvaluatesAndRefusesKeywordForms) {
             "error: too few arguments\n");
   EXPECT_EQ(printed, "12");
   keep[0].value = read_text("(v)");
-  EXPECT_EQ(run([&] {
+  EXPECT_EQ(report_of([&] {
               Node* cursor = keep[0].value;
               eval_next_arg_of_type(STR, &cursor);
             }),
@@ -103,7 +103,7 @@ TEST_F(ArgsTest, KeywordPairTable) {
   for (const KeywordCase& c : cases) {
     keep[0].value = read_text(std::string("(") + c.args + ")");
     std::string printed;
-    std::string out = run([&] {
+    std::string out = report_of([&] {
       Node* cursor = keep[0].value;
       Node* test = nullptr;
       bool polarity = false;
@@ -119,7 +119,7 @@ TEST_F(ArgsTest, ApplyTestPassesItemThenElement) {
   keep[0].value = read_text("(lambda (item element) element)");
   keep[1].value = read_text("(lambda (item element) (set 'seen item))");
   bool results[3] = {};
-  std::string out = run([&] {
+  std::string out = report_of([&] {
     results[0] = apply_test(sym("i"), sym("e"), keep[0].value);
     results[1] = apply_test(sym("i"), nullptr, keep[0].value);
     results[2] = apply_test(sym("first"), nullptr, keep[1].value);
@@ -129,7 +129,7 @@ TEST_F(ArgsTest, ApplyTestPassesItemThenElement) {
   EXPECT_FALSE(results[1]);
   EXPECT_TRUE(results[2]);
   EXPECT_EQ(sym("seen")->value, sym("first"));
-  EXPECT_EQ(run([] { apply_test(nullptr, nullptr, intern("quote", 0)->value); }),
+  EXPECT_EQ(report_of([] { apply_test(nullptr, nullptr, intern("quote", 0)->value); }),
             "error: bad function\n");
 }
 

@@ -70,12 +70,12 @@ TEST_F(ContextTest, MissingTargetsAreErrors) {
       {[] { return_value(nullptr); }, "error: no target for return\n"},
       {[] { throw_to_tag(intern("t2", 0), nullptr); }, "error: no target for throw\n"},
   };
-  for (auto& c : cases) EXPECT_EQ(run(c.exit), c.report);
+  for (auto& c : cases) EXPECT_EQ(report_of(c.exit), c.report);
   push_context(&prog, CTX_THROW, sym("tag"));
   // Tags are compared by identity: an equal but distinct integer misses.
   keep[1].value = new_int(1);
   prog.expr = keep[1].value;
-  EXPECT_EQ(run([] { throw_to_tag(new_int(1), nullptr); }), "error: no target for throw\n");
+  EXPECT_EQ(report_of([] { throw_to_tag(new_int(1), nullptr); }), "error: no target for throw\n");
   pop_context(&prog);
 }
 

@@ -25,7 +25,7 @@ class ErrorTest : public InterpTest {
   }
   // Like run, but with the break loop enabled.
   static std::string run_breaking(const std::function<void()>& body) {
-    return run([&] {
+    return report_of([&] {
       breakenable_symbol->value = true_symbol;
       body();
     });
@@ -61,8 +61,8 @@ TEST_F(ErrorTest, ReportFormats) {
 TEST_F(ErrorTest, ErrorArgumentIsTheInnermostRecordedForm) {
   keep[0].value = read_text("(outer)");
   keep[1].value = read_text("(inner x)");
-  EXPECT_EQ(run([] { lisp_error("bad"); }), "error: bad\n");  // empty trace: no argument
-  EXPECT_EQ(run([&] {
+  EXPECT_EQ(report_of([] { lisp_error("bad"); }), "error: bad\n");  // empty trace: no argument
+  EXPECT_EQ(report_of([&] {
               trace_push(keep[0].value);
               trace_push(keep[1].value);
               lisp_error("bad");
@@ -70,7 +70,7 @@ TEST_F(ErrorTest, ErrorArgumentIsTheInnermostRecordedForm) {
             "error: bad - (inner x)\n");
   EXPECT_EQ(trace_top, -1);
   // Deeper than the trace stack records: counted, but no form to show.
-  EXPECT_EQ(run([&] {
+  EXPECT_EQ(report_of([&] {
               for (int i = 0; i < TRACE_STACK_SIZE; ++i) trace_push(keep[0].value);
               trace_push(keep[1].value);
               EXPECT_EQ(current_form(), unbound_marker);
@@ -82,7 +82,7 @@ TEST_F(ErrorTest, ErrorArgumentIsTheInnermostRecordedForm) {
 TEST_F(ErrorTest, BacktraceSkipsUnrecordedLevelsButCountsThem) {
   keep[0].value = read_text("(recorded)");
   keep[1].value = read_text("(top)");
-  std::string out = run([&] {
+  std::string out = report_of([&] {
     for (int i = 0; i < TRACE_STACK_SIZE - 1; ++i) trace_push(keep[0].value);
     trace_push(keep[1].value);  // index 499, the last recorded
     trace_push(keep[1].value);  // 500 and 501: not recorded

@@ -97,7 +97,7 @@ TEST_F(EvalTest, MacroCallFormIsLeftUnchanged) {
 TEST_F(EvalTest, BackquoteCopiesAndNeverChangesItsTemplate) {
   keep[0].value = read_text("(a (b c) (comma-at e) . d)");
   eval_text("(setq e '(1 2))");
-  run([&] { keep[1].value = expand_backquote(keep[0].value); });
+  report_of([&] { keep[1].value = expand_backquote(keep[0].value); });
   EXPECT_EQ(print_text(keep[1].value), "(a (b c) 1 2 . d)");
   EXPECT_EQ(print_text(keep[0].value), "(a (b c) (comma-at e) . d)");
   EXPECT_NE(keep[1].value, keep[0].value);
@@ -109,7 +109,7 @@ TEST_F(EvalTest, BackquoteCopiesAndNeverChangesItsTemplate) {
 }
 
 TEST_F(EvalTest, LongTemplateCostsNoNativeDepth) {
-  gc_stress_active = false;
+  without_stress();
   // (backquote (x x ... x (comma e))) with 200000 elements.
   keep[0].value = new_cons(sym("e"), nullptr);
   keep[0].value = new_cons(comma_symbol, keep[0].value);
@@ -117,7 +117,7 @@ TEST_F(EvalTest, LongTemplateCostsNoNativeDepth) {
   keep[0].value = new_cons(keep[0].value, nullptr);
   keep[0].value = new_cons(backquote_symbol, keep[0].value);
   eval_text("(setq e 'end)");
-  std::string out = run([&] { keep[1].value = evaluate(keep[0].value); });
+  std::string out = report_of([&] { keep[1].value = evaluate(keep[0].value); });
   EXPECT_EQ(out, "no error: ");
   long length = 0;
   Node* p = keep[1].value;
@@ -127,7 +127,7 @@ TEST_F(EvalTest, LongTemplateCostsNoNativeDepth) {
 }
 
 TEST_F(EvalTest, RunawayRecursionEndsInACleanAbort) {
-  gc_stress_active = false;  // thousands of levels, each binding a variable
+  without_stress();  // thousands of levels, each binding a variable
   ProtectCell* chain = protect_top;
   EXPECT_EQ(eval_text("(setq r '(lambda (n) (r n))) (r 1)"), "error: stack overflow");
   EXPECT_EQ(protect_top, chain);
@@ -137,7 +137,7 @@ TEST_F(EvalTest, RunawayRecursionEndsInACleanAbort) {
 }
 
 TEST_F(EvalTest, DeeplyNestedFormEndsInACleanAbort) {
-  gc_stress_active = false;
+  without_stress();
   // (eval (eval (eval ... 1))) nested 300000 deep.
   keep[0].value = new_int(1);
   Node* eval_sym = sym("eval");
@@ -145,7 +145,7 @@ TEST_F(EvalTest, DeeplyNestedFormEndsInACleanAbort) {
     keep[0].value = new_cons(keep[0].value, nullptr);
     keep[0].value = new_cons(eval_sym, keep[0].value);
   }
-  std::string out = run([&] { evaluate(keep[0].value); });
+  std::string out = report_of([&] { evaluate(keep[0].value); });
   EXPECT_EQ(out, "error: stack overflow\n");
   EXPECT_EQ(trace_top, -1);
 }
@@ -156,7 +156,7 @@ TEST_F(EvalTest, OuterPendingBindingsSurviveANestedApplication) {
   Node* x = sym("x");
   x->value = nullptr;
   keep[0].value = read_text("(lambda () (gc) (gc) 'inner)");
-  std::string out = run([&] {
+  std::string out = report_of([&] {
     ProtectCell outer;
     ProtectCell* saved = protect_cells(outer);
     Node* mark = open_binding_group(outer);
@@ -234,15 +234,15 @@ TEST_F(EvalTest, ArgumentListsHandedToBuiltins) {
   eval_text("(apply 'rec lst)");
   EXPECT_EQ(handed_args, lst);
   keep[2].value = read_text("(funcall rec 'a 'b)");
-  run([&] { evaluate(keep[2].value); });
+  report_of([&] { evaluate(keep[2].value); });
   EXPECT_EQ(print_text(handed_args), "(a b)");
   // A SUBR gets a fresh list of values; an FSUBR the form's own cdr.
   keep[2].value = read_text("(rec lst lst)");
-  run([&] { evaluate(keep[2].value); });
+  report_of([&] { evaluate(keep[2].value); });
   EXPECT_EQ(print_text(handed_args), "((1 2) (1 2))");
   EXPECT_NE(handed_args, keep[2].value->cdr);
   keep[2].value = read_text("(frec lst (x))");
-  run([&] { evaluate(keep[2].value); });
+  report_of([&] { evaluate(keep[2].value); });
   EXPECT_EQ(handed_args, keep[2].value->cdr);
   EXPECT_EQ(eval_text("(rec)"), "nil");
   EXPECT_EQ(handed_args, nullptr);
@@ -263,7 +263,7 @@ TEST_F(EvalTest, EvalHookGetsTheUnevaluatedFormWithHooksOff) {
   keep[1].value = read_text("(undefined-function 1)");
   evalhook_symbol->value = keep[0].value;
   Node* result = nullptr;
-  std::string out = run([&] { result = evaluate(keep[1].value); });
+  std::string out = report_of([&] { result = evaluate(keep[1].value); });
   EXPECT_EQ(out, "no error: ");
   ASSERT_TRUE(is_int(result));
   EXPECT_EQ(result->int_value, 42);

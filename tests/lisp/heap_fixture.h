@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "io/io.h"
 #include "memory/memory.h"
+#include "text_streams.h"
 
 namespace orvel {
 
@@ -42,39 +43,6 @@ class HeapTest : public ::testing::Test {
 
   // Large-data tests build their data without a collection per allocation.
   static void without_stress() { gc_stress_active = false; }
-
-  // Reads one expression from the text (NIL when there is none).  The
-  // result is unprotected: root it (keep[i].value) before allocating again.
-  static Node* read_text(const std::string& text) {
-    if (text.empty()) return nullptr;
-    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    ProtectCell stream, expr;
-    ProtectCell* saved = protect_cells(stream, expr);
-    stream.value = new_fptr(file);
-    read_expr(stream.value, &expr.value);
-    std::fclose(file);
-    stream.value->file = nullptr;
-    protect_top = saved;
-    return expr.value;
-  }
-
-  // The printed form of x, with or without escapes.
-  static std::string print_text(Node* x, bool escape) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    ProtectCell stream, keep_x;
-    ProtectCell* saved = protect_cells(stream, keep_x);
-    keep_x.value = x;
-    stream.value = new_fptr(file);
-    print_expr(stream.value, keep_x.value, escape);
-    std::fclose(file);
-    stream.value->file = nullptr;
-    protect_top = saved;
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-  }
 
   ProtectCell keep[4];  // roots of the test, pushed by SetUp
 

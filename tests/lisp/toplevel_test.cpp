@@ -34,19 +34,19 @@ TEST_F(LoadTest, ResultsAndAnnouncements) {
   std::string bad = source("bad", "(setq b 1)\n(quote)\n(setq b 2)\n");
   std::string empty = source("empty", "; only a comment");
   bool result = false;
-  EXPECT_EQ(run([&] { result = load_file(ok.c_str(), false, true); }), "no error: 1\ntwo\n");
+  EXPECT_EQ(report_of([&] { result = load_file(ok.c_str(), false, true); }), "no error: 1\ntwo\n");
   EXPECT_TRUE(result);
-  EXPECT_EQ(run([&] { result = load_file(ok.c_str(), true, false); }),
+  EXPECT_EQ(report_of([&] { result = load_file(ok.c_str(), true, false); }),
             "no error: ; loading \"" + ok + ".lsp\"\n");
   EXPECT_TRUE(result);
-  EXPECT_EQ(run([&] { result = load_file(empty.c_str(), false, false); }), "no error: ");
+  EXPECT_EQ(report_of([&] { result = load_file(empty.c_str(), false, false); }), "no error: ");
   EXPECT_TRUE(result);
   // The error is reported by the load's own context; the rest is skipped.
-  EXPECT_EQ(run([&] { result = load_file(bad.c_str(), false, false); }),
+  EXPECT_EQ(report_of([&] { result = load_file(bad.c_str(), false, false); }),
             "no error: error: too few arguments - (quote)\n");
   EXPECT_FALSE(result);
   EXPECT_EQ(eval_text("b"), "1");
-  EXPECT_EQ(run([&] { result = load_file((dir + "/absent").c_str(), false, false); }), "no error: ");
+  EXPECT_EQ(report_of([&] { result = load_file((dir + "/absent").c_str(), false, false); }), "no error: ");
   EXPECT_FALSE(result);
   EXPECT_EQ(context_top, nullptr);
 }
@@ -57,9 +57,9 @@ TEST_F(LoadTest, PathLongerThanTheLimitIsRefused) {
   std::string too_long = source(std::string(32, 'g'), "'loaded");
   ASSERT_EQ(fits.size() + 4, 49u);
   bool result = false;
-  run([&] { result = load_file(fits.c_str(), false, false); });
+  report_of([&] { result = load_file(fits.c_str(), false, false); });
   EXPECT_TRUE(result);
-  run([&] { result = load_file(too_long.c_str(), false, false); });
+  report_of([&] { result = load_file(too_long.c_str(), false, false); });
   EXPECT_FALSE(result);
 }
 
