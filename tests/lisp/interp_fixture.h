@@ -1,4 +1,5 @@
-// Test fixture of the evaluator, contexts, errors and top level: a freshly started interpreter per test.
+// Test fixture of the evaluator, contexts, errors and top level: a freshly started interpreter per
+// test.
 #pragma once
 
 #include <cstdio>
@@ -16,42 +17,45 @@ namespace orvel {
 // The heap fixture's roots, error capture and stress switch, on an
 // interpreter started in full (built-ins included).
 class InterpTest : public HeapTest {
- protected:
-  void SetUp() override {
-    init_interpreter();
-    context_top = nullptr;
-    find_object_variable_hook = nullptr;
-    send_message_hook = nullptr;
-    protect_cells(keep[0], keep[1], keep[2], keep[3]);
-  }
-  void TearDown() override {
-    find_object_variable_hook = nullptr;
-    send_message_hook = nullptr;
-    HeapTest::TearDown();
-  }
+  protected:
+    void SetUp() override {
+        init_interpreter();
+        context_top = nullptr;
+        find_object_variable_hook = nullptr;
+        send_message_hook = nullptr;
+        protect_cells(keep[0], keep[1], keep[2], keep[3]);
+    }
+    void TearDown() override {
+        find_object_variable_hook = nullptr;
+        send_message_hook = nullptr;
+        HeapTest::TearDown();
+    }
 
-  // Reads and evaluates every expression of text.  Returns the printed
-  // value of the last one, or the error report ("error: ...") when one
-  // occurred; anything printed before goes in front.
-  static std::string eval_text(const std::string& text) {
-    std::string out = report_of([&] {
-      std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-      ProtectCell stream, expr, value;
-      ProtectCell* saved = protect_cells(stream, expr, value);
-      stream.value = new_fptr(file);
-      while (read_expr(stream.value, &expr.value)) value.value = evaluate(expr.value);
-      std::fclose(file);
-      stream.value->file = nullptr;
-      print_value_line(value.value);
-      protect_top = saved;
-    });
-    const std::string ok = "no error: ";
-    if (out.compare(0, ok.size(), ok) == 0) out.erase(0, ok.size());
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
+    // Reads and evaluates every expression of text.  Returns the printed
+    // value of the last one, or the error report ("error: ...") when one
+    // occurred; anything printed before goes in front.
+    static std::string eval_text(const std::string &text) {
+        std::string out = report_of([&] {
+            std::FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+            ProtectCell stream, expr, value;
+            ProtectCell *saved = protect_cells(stream, expr, value);
+            stream.value = new_fptr(file);
+            while (read_expr(stream.value, &expr.value))
+                value.value = evaluate(expr.value);
+            std::fclose(file);
+            stream.value->file = nullptr;
+            print_value_line(value.value);
+            protect_top = saved;
+        });
+        const std::string ok = "no error: ";
+        if (out.compare(0, ok.size(), ok) == 0)
+            out.erase(0, ok.size());
+        if (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
 
-  static Node* sym(const char* name) { return intern(name, 0); }
+    static Node *sym(const char *name) { return intern(name, 0); }
 };
 
-}  // namespace orvel
+} // namespace orvel

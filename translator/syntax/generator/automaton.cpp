@@ -43,7 +43,9 @@ static int add_state(std::vector<Item> kernel) {
 }
 
 void build_lr0() {
-    add_state({{0, 0}});
+    add_state({
+        {0, 0}
+    });
     for (size_t s = 0; s < states.size(); ++s) {
         std::vector<Item> items = lr0_closure(states[s].kernel);
         std::vector<int> order;
