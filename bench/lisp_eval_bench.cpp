@@ -1,12 +1,13 @@
-// Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local exits.
+// Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local
+// exits.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "eval/eval.h"
 #include "io/io.h"
 #include "memory/memory.h"
+#include "text_streams.h"
 
 namespace {
 
@@ -14,90 +15,87 @@ using namespace orvel;
 
 // Starts a fresh interpreter and reads text as one protected expression.
 struct Session {
-  ProtectCell form;
-  explicit Session(const char* setup, const char* text) {
-    init_interpreter();
-    protect_cells(form);
-    breakenable_symbol->value = nullptr;
-    run(setup);
-    form.value = read(text);
-    expand();
-  }
-  static Node* read(const std::string& text) {
-    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    ProtectCell stream, expr;
-    ProtectCell* saved = protect_cells(stream, expr);
-    stream.value = new_fptr(file);
-    read_expr(stream.value, &expr.value);
-    std::fclose(file);
-    stream.value->file = nullptr;
-    protect_top = saved;
-    return expr.value;
-  }
-  static void run(const std::string& text) {
-    ProtectCell expr;
-    ProtectCell* saved = protect_cells(expr);
-    expr.value = read(text);
-    evaluate(expr.value);
-    protect_top = saved;
-  }
-  // A heap large enough that the collector runs rarely while timing.
-  static void expand() {
-    for (int i = 0; i < 50; ++i) add_segment();
-  }
+    ProtectCell form;
+    explicit Session(const char *setup, const char *text) {
+        init_interpreter();
+        protect_cells(form);
+        breakenable_symbol->value = nullptr;
+        run(setup);
+        form.value = read_text(text);
+        expand();
+    }
+    static void run(const std::string &text) {
+        ProtectCell expr;
+        ProtectCell *saved = protect_cells(expr);
+        expr.value = read_text(text);
+        evaluate(expr.value);
+        protect_top = saved;
+    }
+    // A heap large enough that the collector runs rarely while timing.
+    static void expand() {
+        for (int i = 0; i < 50; ++i)
+            add_segment();
+    }
 };
 
 // One form evaluated per iteration; reports evaluations per second.
-void run_form(benchmark::State& state, const char* setup, const char* text) {
-  Session session(setup, text);
-  for (auto _ : state) benchmark::DoNotOptimize(evaluate(session.form.value));
-  state.SetItemsProcessed(state.iterations());
+void run_form(benchmark::State &state, const char *setup, const char *text) {
+    Session session(setup, text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate(session.form.value));
+    state.SetItemsProcessed(state.iterations());
 }
 
-void BM_VariableLookup(benchmark::State& state) { run_form(state, "(setq x 1)", "x"); }
+void BM_VariableLookup(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "x");
+}
 BENCHMARK(BM_VariableLookup);
 
-void BM_SubrCall(benchmark::State& state) { run_form(state, "(setq x 1)", "(eval x)"); }
+void BM_SubrCall(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "(eval x)");
+}
 BENCHMARK(BM_SubrCall);
 
-void BM_FsubrCall(benchmark::State& state) { run_form(state, "(setq x 1)", "(quote x)"); }
+void BM_FsubrCall(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "(quote x)");
+}
 BENCHMARK(BM_FsubrCall);
 
-void BM_ClosureCallTwoArguments(benchmark::State& state) {
-  run_form(state, "(setq f '(lambda (a b) b))", "(f 1 2)");
+void BM_ClosureCallTwoArguments(benchmark::State &state) {
+    run_form(state, "(setq f '(lambda (a b) b))", "(f 1 2)");
 }
 BENCHMARK(BM_ClosureCallTwoArguments);
 
-void BM_ClosureCallOptionalRestAux(benchmark::State& state) {
-  run_form(state, "(setq f '(lambda (a &optional b &rest c &aux d) c))", "(f 1 2 3 4)");
+void BM_ClosureCallOptionalRestAux(benchmark::State &state) {
+    run_form(state, "(setq f '(lambda (a &optional b &rest c &aux d) c))", "(f 1 2 3 4)");
 }
 BENCHMARK(BM_ClosureCallOptionalRestAux);
 
-void BM_MacroCall(benchmark::State& state) {
-  run_form(state, "(setq m '(macro (x) `(quote ,x)))", "(m (a b))");
+void BM_MacroCall(benchmark::State &state) {
+    run_form(state, "(setq m '(macro (x) `(quote ,x)))", "(m (a b))");
 }
 BENCHMARK(BM_MacroCall);
 
-void BM_Backquote(benchmark::State& state) {
-  run_form(state, "(setq e '(1 2 3))", "`(a ,e ,@e b c)");
+void BM_Backquote(benchmark::State &state) {
+    run_form(state, "(setq e '(1 2 3))", "`(a ,e ,@e b c)");
 }
 BENCHMARK(BM_Backquote);
 
 // throw_to_tag from one level inside a catching context.
-void BM_ThrowToContext(benchmark::State& state) {
-  Session session("nil", "nil");
-  Node* tag = intern("tag", 0);
-  for (auto _ : state) {
-    Context ctx;
-    push_context(&ctx, CTX_THROW, tag);
-    int kind = run_in_context(ctx, [&] { throw_to_tag(tag, nullptr); });
-    pop_context(&ctx);
-    benchmark::DoNotOptimize(kind);
-  }
-  state.SetItemsProcessed(state.iterations());
+void BM_ThrowToContext(benchmark::State &state) {
+    Session session("nil", "nil");
+    Node *tag = intern("tag", 0);
+    for (auto _ : state) {
+        Context ctx;
+        push_context(&ctx, CTX_THROW, tag);
+        int kind = run_in_context(ctx, [&] { throw_to_tag(tag, nullptr); });
+        pop_context(&ctx);
+        benchmark::DoNotOptimize(kind);
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ThrowToContext);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

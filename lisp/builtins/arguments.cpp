@@ -1,91 +1,97 @@
-// Argument access for built-ins: positional fetches, type checks, the :test keyword pair, assignment.
+// Argument access for built-ins: positional fetches, type checks, the :test keyword pair,
+// assignment.
 #include "builtins/builtins.h"
 #include "eval/eval.h"
 
 namespace orvel {
 
-Node* next_arg(Node** cursor) {
-  Node* rest = *cursor;
-  if (!is_cons(rest)) lisp_error("too few arguments");
-  Node* arg = rest->car;
-  // A keyword marks where the keyword part of the argument list begins.
-  if (is_keyword(arg)) lisp_error("too few arguments");
-  *cursor = rest->cdr;
-  return arg;
+Node *next_arg(Node **cursor) {
+    Node *rest = *cursor;
+    if (!is_cons(rest))
+        lisp_error("too few arguments");
+    Node *arg = rest->car;
+    // A keyword marks where the keyword part of the argument list begins.
+    if (is_keyword(arg))
+        lisp_error("too few arguments");
+    *cursor = rest->cdr;
+    return arg;
 }
 
-void check_arg_type(NodeType type, Node* arg) {
-  if (type == LIST) {
-    if (arg && arg->tag != LIST) lisp_error("bad argument type");
-  } else if (!arg || arg->tag != type) {
-    lisp_error("bad argument type");
-  }
-}
-
-Node* next_arg_of_type(NodeType type, Node** cursor) {
-  Node* arg = next_arg(cursor);
-  check_arg_type(type, arg);
-  return arg;
-}
-
-Node* eval_next_arg(Node** cursor) {
-  ProtectCell form;
-  ProtectCell* saved = protect_cells(form);
-  form.value = next_arg(cursor);
-  Node* value = evaluate(form.value);
-  protect_top = saved;
-  return value;
-}
-
-Node* eval_next_arg_of_type(NodeType type, Node** cursor) {
-  Node* value = eval_next_arg(cursor);
-  check_arg_type(type, value);
-  return value;
-}
-
-void no_more_args(Node* rest) {
-  if (rest) lisp_error("too many arguments");
-}
-
-void test_keyword_args(Node** cursor, Node** test, bool* polarity) {
-  Node* rest = *cursor;
-  if (!is_cons(rest)) {
-    // The default test is looked up at each call: eql may have been rebound.
-    *test = eql_symbol->value;
-    *polarity = true;
-    return;
-  }
-  if (rest->car == test_keyword)
-    *polarity = true;
-  else if (rest->car == test_not_keyword)
-    *polarity = false;
-  else
-    lisp_error("expecting :test or :test-not");
-  rest = rest->cdr;
-  if (!is_cons(rest)) lisp_error("no value for keyword argument");
-  Node* given = rest->car;
-  *test = is_symbol(given) ? evaluate(given) : given;
-  *cursor = rest->cdr;
-}
-
-bool apply_test(Node* item, Node* element, Node* test) {
-  ProtectCell arg_list;
-  ProtectCell* saved = protect_cells(arg_list);
-  arg_list.value = new_cons(element, nullptr);
-  arg_list.value = new_cons(item, arg_list.value);
-  bool matched = apply_function(test, arg_list.value) != nullptr;
-  protect_top = saved;
-  return matched;
-}
-
-void assign_symbol(Node* symbol, Node* value) {
-  if (find_object_variable_hook) {
-    if (Node* cell = find_object_variable_hook(symbol)) {
-      cell->car = value;
-      return;
+void check_arg_type(NodeType type, Node *arg) {
+    if (type == LIST) {
+        if (arg && arg->tag != LIST)
+            lisp_error("bad argument type");
+    } else if (!arg || arg->tag != type) {
+        lisp_error("bad argument type");
     }
-  }
-  symbol->value = value;
 }
 
-}  // namespace orvel
+Node *next_arg_of_type(NodeType type, Node **cursor) {
+    Node *arg = next_arg(cursor);
+    check_arg_type(type, arg);
+    return arg;
+}
+
+Node *eval_next_arg(Node **cursor) {
+    ProtectCell form;
+    ProtectCell *saved = protect_cells(form);
+    form.value = next_arg(cursor);
+    Node *value = evaluate(form.value);
+    protect_top = saved;
+    return value;
+}
+
+Node *eval_next_arg_of_type(NodeType type, Node **cursor) {
+    Node *value = eval_next_arg(cursor);
+    check_arg_type(type, value);
+    return value;
+}
+
+void no_more_args(Node *rest) {
+    if (rest)
+        lisp_error("too many arguments");
+}
+
+void test_keyword_args(Node **cursor, Node **test, bool *polarity) {
+    Node *rest = *cursor;
+    if (!is_cons(rest)) {
+        // The default test is looked up at each call: eql may have been rebound.
+        *test = eql_symbol->value;
+        *polarity = true;
+        return;
+    }
+    if (rest->car == test_keyword)
+        *polarity = true;
+    else if (rest->car == test_not_keyword)
+        *polarity = false;
+    else
+        lisp_error("expecting :test or :test-not");
+    rest = rest->cdr;
+    if (!is_cons(rest))
+        lisp_error("no value for keyword argument");
+    Node *given = rest->car;
+    *test = is_symbol(given) ? evaluate(given) : given;
+    *cursor = rest->cdr;
+}
+
+bool apply_test(Node *item, Node *element, Node *test) {
+    ProtectCell arg_list;
+    ProtectCell *saved = protect_cells(arg_list);
+    arg_list.value = new_cons(element, nullptr);
+    arg_list.value = new_cons(item, arg_list.value);
+    bool matched = apply_function(test, arg_list.value) != nullptr;
+    protect_top = saved;
+    return matched;
+}
+
+void assign_symbol(Node *symbol, Node *value) {
+    if (find_object_variable_hook) {
+        if (Node *cell = find_object_variable_hook(symbol)) {
+            cell->car = value;
+            return;
+        }
+    }
+    symbol->value = value;
+}
+
+} // namespace orvel

@@ -1,4 +1,5 @@
-// Built-in function table of orvel and the routines through which every built-in takes its arguments.
+// Built-in function table of orvel and the routines through which every built-in takes its
+// arguments.
 #pragma once
 
 #include "memory/memory.h"
@@ -7,35 +8,35 @@ namespace orvel {
 
 // One row of the built-in table; a row with a null name ends it.
 struct BuiltinEntry {
-  const char* name;        // Lisp name
-  std::int16_t kind;       // SUBR (arguments evaluated) or FSUBR (unevaluated)
-  BuiltinHandler handler;
+    const char *name;  // Lisp name
+    std::int16_t kind; // SUBR (arguments evaluated) or FSUBR (unevaluated)
+    BuiltinHandler handler;
 };
 
 extern const BuiltinEntry builtin_table[];
 
 // Binds name (interned, static text) to a new SUBR/FSUBR node holding handler.
-void define_builtin(const char* name, int kind, BuiltinHandler handler);
-void install_builtins();  // define_builtin for every row, in table order
+void define_builtin(const char *name, int kind, BuiltinHandler handler);
+void install_builtins(); // define_builtin for every row, in table order
 
 // ---- Argument access: each advances *cursor ----------------------------------
 // Errors ("too few arguments", "bad argument type", ...) go through lisp_error.
-Node* next_arg(Node** cursor);                      // a keyword is never positional
-Node* next_arg_of_type(NodeType type, Node** cursor);  // LIST accepts NIL
-Node* eval_next_arg(Node** cursor);                 // evaluates the next form
-Node* eval_next_arg_of_type(NodeType type, Node** cursor);
-void no_more_args(Node* rest);                      // "too many arguments"
-void check_arg_type(NodeType type, Node* arg);      // the typed fetches' test
+Node *next_arg(Node **cursor);                        // a keyword is never positional
+Node *next_arg_of_type(NodeType type, Node **cursor); // LIST accepts NIL
+Node *eval_next_arg(Node **cursor);                   // evaluates the next form
+Node *eval_next_arg_of_type(NodeType type, Node **cursor);
+void no_more_args(Node *rest);                 // "too many arguments"
+void check_arg_type(NodeType type, Node *arg); // the typed fetches' test
 
 // The :test / :test-not keyword pair.  *test gets the test function and
 // *polarity whether a match means a non-nil result.
-void test_keyword_args(Node** cursor, Node** test, bool* polarity);
-bool apply_test(Node* item, Node* element, Node* test);
+void test_keyword_args(Node **cursor, Node **test, bool *polarity);
+bool apply_test(Node *item, Node *element, Node *test);
 
 // The one way built-ins assign a variable (instance variables first).
-void assign_symbol(Node* symbol, Node* value);
+void assign_symbol(Node *symbol, Node *value);
 
 // ---- Built-ins of the top level --------------------------------------------
-Node* builtin_exit(Node* args);
+Node *builtin_exit(Node *args);
 
-}  // namespace orvel
+} // namespace orvel

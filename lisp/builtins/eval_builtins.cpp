@@ -1,73 +1,76 @@
-// Built-ins of evaluation and assignment: eval, apply, funcall, quote, backquote, set, setq, baktrace.
+// Built-ins of evaluation and assignment: eval, apply, funcall, quote, backquote, set, setq,
+// baktrace.
 #include "builtins/builtins.h"
 #include "eval/eval.h"
 
 namespace orvel {
 
-Node* builtin_eval(Node* args) {
-  Node* expr = next_arg(&args);
-  no_more_args(args);
-  return evaluate(expr);
+Node *builtin_eval(Node *args) {
+    Node *expr = next_arg(&args);
+    no_more_args(args);
+    return evaluate(expr);
 }
 
 namespace {
 
 // apply and funcall take a symbol as the name of its function.
-Node* apply_named(Node* function, Node* arg_list) {
-  if (is_symbol(function)) function = evaluate(function);
-  return apply_function(function, arg_list);
+Node *apply_named(Node *function, Node *arg_list) {
+    if (is_symbol(function))
+        function = evaluate(function);
+    return apply_function(function, arg_list);
 }
 
-}  // namespace
+} // namespace
 
-Node* builtin_apply(Node* args) {
-  Node* function = next_arg(&args);
-  Node* arg_list = next_arg(&args);
-  no_more_args(args);
-  return apply_named(function, arg_list);
+Node *builtin_apply(Node *args) {
+    Node *function = next_arg(&args);
+    Node *arg_list = next_arg(&args);
+    no_more_args(args);
+    return apply_named(function, arg_list);
 }
 
-Node* builtin_funcall(Node* args) {
-  Node* function = next_arg(&args);
-  return apply_named(function, args);
+Node *builtin_funcall(Node *args) {
+    Node *function = next_arg(&args);
+    return apply_named(function, args);
 }
 
-Node* builtin_quote(Node* args) {
-  Node* form = next_arg(&args);
-  no_more_args(args);
-  return form;
+Node *builtin_quote(Node *args) {
+    Node *form = next_arg(&args);
+    no_more_args(args);
+    return form;
 }
 
-Node* builtin_backquote(Node* args) {
-  Node* template_form = next_arg(&args);
-  no_more_args(args);
-  return expand_backquote(template_form);
+Node *builtin_backquote(Node *args) {
+    Node *template_form = next_arg(&args);
+    no_more_args(args);
+    return expand_backquote(template_form);
 }
 
-Node* builtin_set(Node* args) {
-  Node* symbol = next_arg_of_type(SYM, &args);
-  Node* value = next_arg(&args);
-  no_more_args(args);
-  assign_symbol(symbol, value);
-  return value;
-}
-
-Node* builtin_setq(Node* args) {
-  Node* value = nullptr;
-  while (args) {
-    Node* symbol = next_arg_of_type(SYM, &args);
-    value = eval_next_arg(&args);
+Node *builtin_set(Node *args) {
+    Node *symbol = next_arg_of_type(SYM, &args);
+    Node *value = next_arg(&args);
+    no_more_args(args);
     assign_symbol(symbol, value);
-  }
-  return value;
+    return value;
 }
 
-Node* builtin_baktrace(Node* args) {
-  int levels = -1;
-  if (args) levels = next_arg_of_type(INT, &args)->int_value;
-  no_more_args(args);
-  print_backtrace(levels);
-  return nullptr;
+Node *builtin_setq(Node *args) {
+    Node *value = nullptr;
+    while (args) {
+        Node *symbol = next_arg_of_type(SYM, &args);
+        value = eval_next_arg(&args);
+        assign_symbol(symbol, value);
+    }
+    return value;
 }
 
-}  // namespace orvel
+Node *builtin_baktrace(Node *args) {
+    int levels = -1;
+    if (args)
+        levels = next_arg_of_type(INT, &args)->int_value;
+    no_more_args(args);
+    print_backtrace(levels);
+    return nullptr;
+}
+
+} // namespace orvel

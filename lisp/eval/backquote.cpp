@@ -7,53 +7,58 @@ namespace orvel {
 // loop, so a long template costs no native depth.  The template's own conses
 // are never changed; every cons of the result is new, built in template
 // order, and comma forms are evaluated left to right.
-Node* expand_backquote(Node* x) {
-  if (!is_cons(x)) return x;
-  check_native_stack();
-  if (x->car == comma_symbol) {
-    if (!is_cons(x->cdr)) lisp_error("bad comma expression");
-    return evaluate(x->cdr->car);
-  }
-  ProtectCell head, spliced;
-  ProtectCell* saved = protect_cells(head, spliced);
-  Node* tail = nullptr;  // last cons of the result, reachable from head
-  auto append = [&](Node* cell) {
-    if (tail)
-      tail->cdr = cell;
-    else
-      head.value = cell;
-    tail = cell;
-  };
-  // x is a cons whose car is not the symbol comma on every pass.
-  while (is_cons(x) && x->car != comma_symbol) {
-    Node* element = x->car;
-    if (is_cons(element) && element->car == comma_at_symbol) {
-      if (!is_cons(element->cdr)) lisp_error("bad comma-at expression");
-      spliced.value = evaluate(element->cdr->car);
-      for (Node* p = spliced.value; is_cons(p); p = p->cdr) append(new_cons(p->car, nullptr));
-    } else {
-      Node* cell = new_cons(nullptr, nullptr);
-      append(cell);
-      Node* expanded = expand_backquote(element);
-      cell->car = expanded;
+Node *expand_backquote(Node *x) {
+    if (!is_cons(x))
+        return x;
+    check_native_stack();
+    if (x->car == comma_symbol) {
+        if (!is_cons(x->cdr))
+            lisp_error("bad comma expression");
+        return evaluate(x->cdr->car);
     }
-    x = x->cdr;
-  }
-  // The final cdr: an atom stays as it is; a comma form gives its value.
-  Node* last = x;
-  if (is_cons(x)) {
-    if (!is_cons(x->cdr)) lisp_error("bad comma expression");
-    last = evaluate(x->cdr->car);
-  }
-  Node* result;
-  if (tail) {
-    tail->cdr = last;
-    result = head.value;
-  } else {
-    result = last;
-  }
-  protect_top = saved;
-  return result;
+    ProtectCell head, spliced;
+    ProtectCell *saved = protect_cells(head, spliced);
+    Node *tail = nullptr; // last cons of the result, reachable from head
+    auto append = [&](Node *cell) {
+        if (tail)
+            tail->cdr = cell;
+        else
+            head.value = cell;
+        tail = cell;
+    };
+    // x is a cons whose car is not the symbol comma on every pass.
+    while (is_cons(x) && x->car != comma_symbol) {
+        Node *element = x->car;
+        if (is_cons(element) && element->car == comma_at_symbol) {
+            if (!is_cons(element->cdr))
+                lisp_error("bad comma-at expression");
+            spliced.value = evaluate(element->cdr->car);
+            for (Node *p = spliced.value; is_cons(p); p = p->cdr)
+                append(new_cons(p->car, nullptr));
+        } else {
+            Node *cell = new_cons(nullptr, nullptr);
+            append(cell);
+            Node *expanded = expand_backquote(element);
+            cell->car = expanded;
+        }
+        x = x->cdr;
+    }
+    // The final cdr: an atom stays as it is; a comma form gives its value.
+    Node *last = x;
+    if (is_cons(x)) {
+        if (!is_cons(x->cdr))
+            lisp_error("bad comma expression");
+        last = evaluate(x->cdr->car);
+    }
+    Node *result;
+    if (tail) {
+        tail->cdr = last;
+        result = head.value;
+    } else {
+        result = last;
+    }
+    protect_top = saved;
+    return result;
 }
 
-}  // namespace orvel
+} // namespace orvel

@@ -1,4 +1,5 @@
-// Evaluator of orvel: evaluation and binding, contexts for non-local exits, errors, the break loop and the trace stack.
+// Evaluator of orvel: evaluation and binding, contexts for non-local exits, errors, the break loop
+// and the trace stack.
 #pragma once
 
 #include <cstdint>
@@ -8,130 +9,134 @@
 namespace orvel {
 
 // ---- Evaluation ---------------------------------------------------------
-Node* evaluate(Node* form);            // consults *evalhook*
-Node* evaluate_unhooked(Node* form);   // records the form on the trace stack
-Node* evaluate_form(Node* form);       // a LIST form: dispatch on its function
-Node* evaluate_arguments(Node* forms); // fresh list of the values, left to right
-Node* variable_value(Node* symbol);    // "unbound variable" is continuable
-Node* apply_function(Node* function, Node* args);  // args already evaluated
-Node* apply_closure(Node* function, Node* args);   // lambda or macro list
-void bind_formals(Node* formals, Node* args);      // every formal becomes pending
-Node* expand_backquote(Node* template_form);
-Node* call_eval_hook(Node* form);
+Node *evaluate(Node *form);                       // consults *evalhook*
+Node *evaluate_unhooked(Node *form);              // records the form on the trace stack
+Node *evaluate_form(Node *form);                  // a LIST form: dispatch on its function
+Node *evaluate_arguments(Node *forms);            // fresh list of the values, left to right
+Node *variable_value(Node *symbol);               // "unbound variable" is continuable
+Node *apply_function(Node *function, Node *args); // args already evaluated
+Node *apply_closure(Node *function, Node *args);  // lambda or macro list
+void bind_formals(Node *formals, Node *args);     // every formal becomes pending
+Node *expand_backquote(Node *template_form);
+Node *call_eval_hook(Node *form);
 
 // ---- Dynamic binding (binding_list, pending_bindings live in memory.h) ---
-void bind_value(Node* symbol, Node* value);    // takes effect at once
-void bind_pending(Node* symbol, Node* value);  // prepared, not yet in effect
-void commit_pending();                          // the prepared group takes effect
-void unbind_to(Node* mark);                     // undo bindings down to mark
+void bind_value(Node *symbol, Node *value);   // takes effect at once
+void bind_pending(Node *symbol, Node *value); // prepared, not yet in effect
+void commit_pending();                        // the prepared group takes effect
+void unbind_to(Node *mark);                   // undo bindings down to mark
 
 // A binding group: the pending bindings of an enclosing group that is still
 // being prepared are kept in keep (a collector root) while this group is
 // prepared and in effect.  open_binding_group returns the unbinding mark.
-Node* open_binding_group(ProtectCell& keep);
-void close_binding_group(ProtectCell& keep, Node* mark);
+Node *open_binding_group(ProtectCell &keep);
+void close_binding_group(ProtectCell &keep, Node *mark);
 
 // ---- Object-system hooks --------------------------------------------------
 // Installed by the object system at start-up; NULL while there is none.
 // find_object_variable: the cons whose car holds the instance or class
 // variable of that name visible to the running method, or NIL.
-extern Node* (*find_object_variable_hook)(Node* symbol);
+extern Node *(*find_object_variable_hook)(Node *symbol);
 // send_message: called for a form whose function is an OBJ, with the object
 // and the unevaluated argument forms.
-extern Node* (*send_message_hook)(Node* object, Node* arg_forms);
+extern Node *(*send_message_hook)(Node *object, Node *arg_forms);
 
 // ---- Contexts -------------------------------------------------------------
 enum ContextKind : int {
-  CTX_GO = 1,
-  CTX_RETURN = 2,
-  CTX_THROW = 4,
-  CTX_ERROR = 8,
+    CTX_GO = 1,
+    CTX_RETURN = 2,
+    CTX_THROW = 4,
+    CTX_ERROR = 8,
 };
 
 // One resumable place; lives in the activation of the routine that pushed it.
 struct Context {
-  int kinds;                       // set of ContextKind accepted
-  Node* expr;                      // GO: body list; THROW: tag; ERROR: print flag
-  Context* prev;                   // next outer context
-  ProtectCell* saved_protect_top;  // restored on resumption
-  Node* saved_binding_list;
-  Node* saved_pending_bindings;
-  int saved_trace_top;
-  int saved_break_level;           // a jump out of break loops lowers the level
+    int kinds;                      // set of ContextKind accepted
+    Node *expr;                     // GO: body list; THROW: tag; ERROR: print flag
+    Context *prev;                  // next outer context
+    ProtectCell *saved_protect_top; // restored on resumption
+    Node *saved_binding_list;
+    Node *saved_pending_bindings;
+    int saved_trace_top;
+    int saved_break_level; // a jump out of break loops lowers the level
 };
 
 // The one exception type of orvel: thrown only by jump_to_context, caught only
 // at the resume point of the context it names (see run_in_context).
 struct ContextJump {
-  Context* target;
-  int kind;
+    Context *target;
+    int kind;
 };
 
-extern Context* context_top;  // innermost context, NULL when none
-extern Node* jump_value;      // value carried by the last non-local exit
+extern Context *context_top; // innermost context, NULL when none
+extern Node *jump_value;     // value carried by the last non-local exit
 
-void push_context(Context* ctx, int kinds, Node* expr);
-Context* pop_context(Context* ctx);  // returns the new context_top
-[[noreturn]] void jump_to_context(Context* ctx, int kind, Node* value);
+void push_context(Context *ctx, int kinds, Node *expr);
+Context *pop_context(Context *ctx); // returns the new context_top
+[[noreturn]] void jump_to_context(Context *ctx, int kind, Node *value);
 
 // The resume point of a pushed context: runs body; returns 0 when it ends
 // normally, or the kind delivered when a jump resumes ctx (the jump has
 // already restored the state saved in ctx).  Jumps aimed at other contexts
 // pass through.  The caller pops ctx afterwards in both cases.
 template <typename Body>
-inline int run_in_context(Context& ctx, Body&& body) {
-  try {
-    body();
-    return 0;
-  } catch (const ContextJump& jump) {
-    if (jump.target != &ctx) throw;
-    return jump.kind;
-  }
+inline int run_in_context(Context &ctx, Body &&body) {
+    try {
+        body();
+        return 0;
+    } catch (const ContextJump &jump) {
+        if (jump.target != &ctx)
+            throw;
+        return jump.kind;
+    }
 }
 
-[[noreturn]] void go_to_label(Node* label);
-[[noreturn]] void return_value(Node* value);
-[[noreturn]] void throw_to_tag(Node* tag, Node* value);
-[[noreturn]] void error_unwind(const char* message, Node* argument);
+[[noreturn]] void go_to_label(Node *label);
+[[noreturn]] void return_value(Node *value);
+[[noreturn]] void throw_to_tag(Node *tag, Node *value);
+[[noreturn]] void error_unwind(const char *message, Node *argument);
 
 // ---- Trace stack ------------------------------------------------------------
 constexpr int TRACE_STACK_SIZE = 500;
-extern Node** trace_stack;  // TRACE_STACK_SIZE entries, obtained at start-up
-extern int trace_top;       // innermost entry, -1 when empty; may exceed the array
-bool init_trace_stack();    // false when the array cannot be obtained
-inline void trace_push(Node* form) {
-  if (++trace_top < TRACE_STACK_SIZE) trace_stack[trace_top] = form;
+extern Node **trace_stack; // TRACE_STACK_SIZE entries, obtained at start-up
+extern int trace_top;      // innermost entry, -1 when empty; may exceed the array
+bool init_trace_stack();   // false when the array cannot be obtained
+inline void trace_push(Node *form) {
+    if (++trace_top < TRACE_STACK_SIZE)
+        trace_stack[trace_top] = form;
 }
-inline void trace_pop() { --trace_top; }
-Node* current_form();        // innermost recorded form, or *unbound*
+inline void trace_pop() {
+    --trace_top;
+}
+Node *current_form();        // innermost recorded form, or *unbound*
 void print_backtrace(int n); // n < 0: every level
 
 // ---- Errors and the break loop ---------------------------------------------
-extern int break_level;  // break loops now active
+extern int break_level; // break loops now active
 
 // All error messages are texts that live for the whole run.  The argument
 // *unbound* means "no argument".
-[[noreturn]] void lisp_error(const char* message);  // argument: current_form
-[[noreturn]] void lisp_error_arg(const char* message, Node* argument);
+[[noreturn]] void lisp_error(const char *message); // argument: current_form
+[[noreturn]] void lisp_error_arg(const char *message, Node *argument);
 // Returns when the user continues.
-void lisp_cerror(const char* continue_message, const char* message, Node* argument);
-[[noreturn]] void lisp_abort(const char* message);  // no break loop, no argument
-void enter_break(const char* message, Node* argument);  // returns on continue
-void dispatch_error(const char* continue_message, const char* message, Node* argument,
+void lisp_cerror(const char *continue_message, const char *message, Node *argument);
+[[noreturn]] void lisp_abort(const char *message);     // no break loop, no argument
+void enter_break(const char *message, Node *argument); // returns on continue
+void dispatch_error(const char *continue_message, const char *message, Node *argument,
                     bool continuable);
-void print_error(const char* kind, const char* continue_message, const char* message,
-                 Node* argument);
-void break_loop(const char* kind, const char* continue_message, const char* message,
-                Node* argument, bool continuable);
+void print_error(const char *kind, const char *continue_message, const char *message,
+                 Node *argument);
+void break_loop(const char *kind, const char *continue_message, const char *message, Node *argument,
+                bool continuable);
 
 // ---- Built-ins of the evaluator ----------------------------------------------
-Node* builtin_eval(Node* args);
-Node* builtin_apply(Node* args);
-Node* builtin_funcall(Node* args);
-Node* builtin_quote(Node* args);  // also function
-Node* builtin_backquote(Node* args);
-Node* builtin_set(Node* args);
-Node* builtin_setq(Node* args);
-Node* builtin_baktrace(Node* args);
+Node *builtin_eval(Node *args);
+Node *builtin_apply(Node *args);
+Node *builtin_funcall(Node *args);
+Node *builtin_quote(Node *args); // also function
+Node *builtin_backquote(Node *args);
+Node *builtin_set(Node *args);
+Node *builtin_setq(Node *args);
+Node *builtin_baktrace(Node *args);
 
-}  // namespace orvel
+} // namespace orvel

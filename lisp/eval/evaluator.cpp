@@ -4,206 +4,221 @@
 
 namespace orvel {
 
-Node* (*find_object_variable_hook)(Node* symbol) = nullptr;
-Node* (*send_message_hook)(Node* object, Node* arg_forms) = nullptr;
+Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
+Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
 
-Node* evaluate(Node* form) {
-  if (evalhook_symbol->value) return call_eval_hook(form);
-  return evaluate_unhooked(form);
+Node *evaluate(Node *form) {
+    if (evalhook_symbol->value)
+        return call_eval_hook(form);
+    return evaluate_unhooked(form);
 }
 
-Node* evaluate_unhooked(Node* form) {
-  if (!form) return nullptr;
-  trace_push(form);
-  Node* value;
-  switch (form->tag) {
+Node *evaluate_unhooked(Node *form) {
+    if (!form)
+        return nullptr;
+    trace_push(form);
+    Node *value;
+    switch (form->tag) {
     case LIST: value = evaluate_form(form); break;
     case SYM: value = variable_value(form); break;
     default: value = form; break;
-  }
-  trace_pop();
-  return value;
+    }
+    trace_pop();
+    return value;
 }
 
-Node* variable_value(Node* symbol) {
-  if (find_object_variable_hook) {
-    if (Node* cell = find_object_variable_hook(symbol)) return cell->car;
-  }
-  if (symbol->value == unbound_marker) {
-    ProtectCell keep;
-    ProtectCell* saved = protect_cells(keep);
-    keep.value = symbol;
-    // The user may give the symbol a value in the break loop and continue.
-    while (symbol->value == unbound_marker)
-      lisp_cerror("try evaluating symbol again", "unbound variable", symbol);
-    protect_top = saved;
-  }
-  return symbol->value;
+Node *variable_value(Node *symbol) {
+    if (find_object_variable_hook) {
+        if (Node *cell = find_object_variable_hook(symbol))
+            return cell->car;
+    }
+    if (symbol->value == unbound_marker) {
+        ProtectCell keep;
+        ProtectCell *saved = protect_cells(keep);
+        keep.value = symbol;
+        // The user may give the symbol a value in the break loop and continue.
+        while (symbol->value == unbound_marker)
+            lisp_cerror("try evaluating symbol again", "unbound variable", symbol);
+        protect_top = saved;
+    }
+    return symbol->value;
 }
 
 // Every nested evaluation passes here, so a runaway recursion in user code
 // meets the native stack guard (three quarters of the process's stack limit)
 // and ends in the abort "stack overflow", which unwinds to the nearest error
 // context; the remaining quarter is left for the report and the unwinding.
-Node* evaluate_form(Node* form) {
-  check_native_stack();
-  ProtectCell function, args;
-  ProtectCell* saved = protect_cells(function, args);
-  args.value = form->cdr;
-  function.value = evaluate(form->car);
-  Node* fn = function.value;
-  Node* result = nullptr;
-  if (!fn) lisp_error("bad function");
-  switch (fn->tag) {
+Node *evaluate_form(Node *form) {
+    check_native_stack();
+    ProtectCell function, args;
+    ProtectCell *saved = protect_cells(function, args);
+    args.value = form->cdr;
+    function.value = evaluate(form->car);
+    Node *fn = function.value;
+    Node *result = nullptr;
+    if (!fn)
+        lisp_error("bad function");
+    switch (fn->tag) {
     case SUBR:
-      args.value = evaluate_arguments(args.value);
-      result = fn->handler(args.value);
-      break;
-    case FSUBR:
-      result = fn->handler(args.value);
-      break;
-    case LIST:
-      if (fn->car == lambda_symbol) {
         args.value = evaluate_arguments(args.value);
-        result = apply_closure(fn, args.value);
-      } else if (fn->car == macro_symbol) {
-        // The expansion is evaluated in place of the call; the form is unchanged.
-        args.value = apply_closure(fn, args.value);
-        result = evaluate(args.value);
-      } else {
-        lisp_error("bad function type");
-      }
-      break;
+        result = fn->handler(args.value);
+        break;
+    case FSUBR: result = fn->handler(args.value); break;
+    case LIST:
+        if (fn->car == lambda_symbol) {
+            args.value = evaluate_arguments(args.value);
+            result = apply_closure(fn, args.value);
+        } else if (fn->car == macro_symbol) {
+            // The expansion is evaluated in place of the call; the form is unchanged.
+            args.value = apply_closure(fn, args.value);
+            result = evaluate(args.value);
+        } else {
+            lisp_error("bad function type");
+        }
+        break;
     case OBJ:
-      if (!send_message_hook) lisp_error("bad function");
-      result = send_message_hook(fn, args.value);
-      break;
-    default:
-      lisp_error("bad function");
-  }
-  protect_top = saved;
-  return result;
+        if (!send_message_hook)
+            lisp_error("bad function");
+        result = send_message_hook(fn, args.value);
+        break;
+    default: lisp_error("bad function");
+    }
+    protect_top = saved;
+    return result;
 }
 
-Node* evaluate_arguments(Node* forms) {
-  if (!forms) return nullptr;
-  ProtectCell head;
-  ProtectCell* saved = protect_cells(head);
-  Node* tail = nullptr;
-  for (Node* p = forms; p; p = p->cdr) {
-    if (p->tag != LIST) lisp_error("bad argument list");
-    // The cons is linked in before its element is evaluated, so the values
-    // computed so far stay reachable from head.
-    Node* cell = new_cons(nullptr, nullptr);
-    if (tail)
-      tail->cdr = cell;
-    else
-      head.value = cell;
-    tail = cell;
-    Node* value = evaluate(p->car);
-    cell->car = value;
-  }
-  protect_top = saved;
-  return head.value;
+Node *evaluate_arguments(Node *forms) {
+    if (!forms)
+        return nullptr;
+    ProtectCell head;
+    ProtectCell *saved = protect_cells(head);
+    Node *tail = nullptr;
+    for (Node *p = forms; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        // The cons is linked in before its element is evaluated, so the values
+        // computed so far stay reachable from head.
+        Node *cell = new_cons(nullptr, nullptr);
+        if (tail)
+            tail->cdr = cell;
+        else
+            head.value = cell;
+        tail = cell;
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    protect_top = saved;
+    return head.value;
 }
 
-Node* apply_function(Node* function, Node* args) {
-  if (!function) lisp_error("bad function");
-  if (function->tag == SUBR) return function->handler(args);
-  if (function->tag == LIST) {
-    if (function->car == lambda_symbol) return apply_closure(function, args);
-    lisp_error("bad function type");
-  }
-  lisp_error("bad function");
+Node *apply_function(Node *function, Node *args) {
+    if (!function)
+        lisp_error("bad function");
+    if (function->tag == SUBR)
+        return function->handler(args);
+    if (function->tag == LIST) {
+        if (function->car == lambda_symbol)
+            return apply_closure(function, args);
+        lisp_error("bad function type");
+    }
+    lisp_error("bad function");
 }
 
-Node* apply_closure(Node* function, Node* args) {
-  check_native_stack();
-  // The function and its arguments are protected too: the caller may hold
-  // the only reference (a closure passed as a value, an argument list built
-  // on the fly), and the body may rebind the symbol the function came from.
-  ProtectCell fn, arg_list, body, outer_pending;
-  ProtectCell* saved = protect_cells(fn, arg_list, body, outer_pending);
-  fn.value = function;
-  arg_list.value = args;
-  Node* definition = function->cdr;
-  if (!is_cons(definition)) lisp_error("bad function definition");
-  Node* formals = definition->car;
-  if (formals && formals->tag != LIST) lisp_error("bad formal argument list");
-  Node* mark = open_binding_group(outer_pending);
-  bind_formals(formals, args);
-  commit_pending();
-  body.value = definition->cdr;
-  Node* result = nullptr;
-  while (body.value) result = eval_next_arg(&body.value);
-  close_binding_group(outer_pending, mark);
-  protect_top = saved;
-  return result;
+Node *apply_closure(Node *function, Node *args) {
+    check_native_stack();
+    // The function and its arguments are protected too: the caller may hold
+    // the only reference (a closure passed as a value, an argument list built
+    // on the fly), and the body may rebind the symbol the function came from.
+    ProtectCell fn, arg_list, body, outer_pending;
+    ProtectCell *saved = protect_cells(fn, arg_list, body, outer_pending);
+    fn.value = function;
+    arg_list.value = args;
+    Node *definition = function->cdr;
+    if (!is_cons(definition))
+        lisp_error("bad function definition");
+    Node *formals = definition->car;
+    if (formals && formals->tag != LIST)
+        lisp_error("bad formal argument list");
+    Node *mark = open_binding_group(outer_pending);
+    bind_formals(formals, args);
+    commit_pending();
+    body.value = definition->cdr;
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
+    close_binding_group(outer_pending, mark);
+    protect_top = saved;
+    return result;
 }
 
 namespace {
 
-inline bool is_marker(const Node* x) {
-  return x == optional_marker || x == rest_marker || x == aux_marker;
+inline bool is_marker(const Node *x) {
+    return x == optional_marker || x == rest_marker || x == aux_marker;
 }
 
 // One formal of the group being prepared.  Only symbols can be bound, and a
 // symbol may occur once: a second pending binding of the same symbol would
 // leave the wrong saved value behind when the call ends.
-void bind_formal(Node* formal, Node* value) {
-  if (!is_symbol(formal)) lisp_error("bad formal argument list");
-  for (Node* p = pending_bindings; p && p != binding_list; p = p->cdr)
-    if (p->car && p->car->car == formal) lisp_error("bad formal argument list");
-  bind_pending(formal, value);
+void bind_formal(Node *formal, Node *value) {
+    if (!is_symbol(formal))
+        lisp_error("bad formal argument list");
+    for (Node *p = pending_bindings; p && p != binding_list; p = p->cdr)
+        if (p->car && p->car->car == formal)
+            lisp_error("bad formal argument list");
+    bind_pending(formal, value);
 }
 
-}  // namespace
+} // namespace
 
-void bind_formals(Node* formals, Node* args) {
-  Node* f = formals;
-  Node* a = args;
-  while (is_cons(f) && !is_marker(f->car) && is_cons(a)) {
-    bind_formal(f->car, a->car);
-    f = f->cdr;
-    a = a->cdr;
-  }
-  if (is_cons(f) && f->car == optional_marker) {
-    f = f->cdr;
+void bind_formals(Node *formals, Node *args) {
+    Node *f = formals;
+    Node *a = args;
     while (is_cons(f) && !is_marker(f->car) && is_cons(a)) {
-      bind_formal(f->car, a->car);
-      f = f->cdr;
-      a = a->cdr;
+        bind_formal(f->car, a->car);
+        f = f->cdr;
+        a = a->cdr;
     }
-    while (is_cons(f) && !is_marker(f->car)) {
-      bind_formal(f->car, nullptr);
-      f = f->cdr;
+    if (is_cons(f) && f->car == optional_marker) {
+        f = f->cdr;
+        while (is_cons(f) && !is_marker(f->car) && is_cons(a)) {
+            bind_formal(f->car, a->car);
+            f = f->cdr;
+            a = a->cdr;
+        }
+        while (is_cons(f) && !is_marker(f->car)) {
+            bind_formal(f->car, nullptr);
+            f = f->cdr;
+        }
     }
-  }
-  if (is_cons(f) && f->car == rest_marker) {
-    f = f->cdr;
-    if (!is_cons(f) || !f->car || is_marker(f->car)) lisp_error("symbol missing after &rest");
-    bind_formal(f->car, a);
-    f = f->cdr;
-    a = nullptr;
-  }
-  if (is_cons(f) && f->car == aux_marker) {
-    for (f = f->cdr; is_cons(f); f = f->cdr) bind_formal(f->car, nullptr);
-  }
-  if (f || a) lisp_error(f ? "too few arguments" : "too many arguments");
+    if (is_cons(f) && f->car == rest_marker) {
+        f = f->cdr;
+        if (!is_cons(f) || !f->car || is_marker(f->car))
+            lisp_error("symbol missing after &rest");
+        bind_formal(f->car, a);
+        f = f->cdr;
+        a = nullptr;
+    }
+    if (is_cons(f) && f->car == aux_marker) {
+        for (f = f->cdr; is_cons(f); f = f->cdr)
+            bind_formal(f->car, nullptr);
+    }
+    if (f || a)
+        lisp_error(f ? "too few arguments" : "too many arguments");
 }
 
-Node* call_eval_hook(Node* form) {
-  ProtectCell hook, hook_args;
-  ProtectCell* saved = protect_cells(hook, hook_args);
-  hook.value = evalhook_symbol->value;
-  hook_args.value = new_cons(form, nullptr);
-  Node* mark = binding_list;
-  bind_value(evalhook_symbol, nullptr);
-  bind_value(applyhook_symbol, nullptr);
-  Node* result = apply_function(hook.value, hook_args.value);
-  unbind_to(mark);
-  protect_top = saved;
-  return result;
+Node *call_eval_hook(Node *form) {
+    ProtectCell hook, hook_args;
+    ProtectCell *saved = protect_cells(hook, hook_args);
+    hook.value = evalhook_symbol->value;
+    hook_args.value = new_cons(form, nullptr);
+    Node *mark = binding_list;
+    bind_value(evalhook_symbol, nullptr);
+    bind_value(applyhook_symbol, nullptr);
+    Node *result = apply_function(hook.value, hook_args.value);
+    unbind_to(mark);
+    protect_top = saved;
+    return result;
 }
 
-}  // namespace orvel
+} // namespace orvel

@@ -13,41 +13,41 @@ namespace orvel {
 // cdr = last cons of that list (NIL when empty).
 constexpr int END_OF_INPUT = -1;
 
-extern int reader_depth;            // lists open in the expression being read
-extern bool prompt_pending;         // the next console character needs a prompt
-extern std::int16_t output_count;   // characters put by stream_putc, wraps
+extern int reader_depth;          // lists open in the expression being read
+extern bool prompt_pending;       // the next console character needs a prompt
+extern std::int16_t output_count; // characters put by stream_putc, wraps
 
 // True for an open file stream on the process's standard input: the only
 // stream with a prompt, Ctrl-G and prompt_pending line tracking.
-bool is_console_stream(const Node* stream);
-int stream_getc(Node* stream);   // next character or END_OF_INPUT
-int stream_peekc(Node* stream);  // next character, left in the stream
-void stream_putc(Node* stream, int ch);
+bool is_console_stream(const Node *stream);
+int stream_getc(Node *stream);  // next character or END_OF_INPUT
+int stream_peekc(Node *stream); // next character, left in the stream
+void stream_putc(Node *stream, int ch);
 
 // ---- Reader -------------------------------------------------------------
 // Reads one expression into *expr (which should be a protected cell's value).
 // Returns false when the stream ended before an expression began.
-bool read_expr(Node* stream, Node** expr);
-bool read_item(Node* stream, Node** expr);
+bool read_expr(Node *stream, Node **expr);
+bool read_item(Node *stream, Node **expr);
 
 // ---- Printer ------------------------------------------------------------
 // escape true: strings in quotes with control characters escaped (prin1);
 // false: strings raw (princ).
-void print_expr(Node* stream, Node* expr, bool escape);
-void print_newline(Node* stream);
+void print_expr(Node *stream, Node *expr, bool escape);
+void print_newline(Node *stream);
 
 // ---- Top level and loading (toplevel.cpp) -------------------------------
 // The whole program: banner, start-up, start-up file, command-line files,
 // then the read-eval-print loop on the console.  Returns the exit status.
-int run_orvel(int argc, char** argv);
+int run_orvel(int argc, char **argv);
 // Heap, symbols, trace stack, built-ins and start-up symbols (run_orvel's
 // step under the start-up context; unit tests call it directly).
 void init_interpreter();
 // Loads name + ".lsp"; false when the file cannot be opened, its path is
 // longer than LOAD_PATH_LIMIT characters, or an error ended the load.
 constexpr int LOAD_PATH_LIMIT = 49;
-bool load_file(const char* name, bool verbose, bool print);
-void print_value_line(Node* value);  // escaped, then a newline, on *standard-output*
-void flush_console_line();           // drop the rest of a partly read console line
+bool load_file(const char *name, bool verbose, bool print);
+void print_value_line(Node *value); // escaped, then a newline, on *standard-output*
+void flush_console_line();          // drop the rest of a partly read console line
 
-}  // namespace orvel
+} // namespace orvel

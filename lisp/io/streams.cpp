@@ -14,111 +14,127 @@ constexpr int CTRL_G = 7;
 // A malformed element is dropped before "bad stream" is raised, so that a
 // top level or break loop reading the queue gets further with every error
 // instead of meeting the same element for ever.
-static Node* queue_head(Node* queue) {
-  Node* head = queue->car;
-  if (!head) return nullptr;
-  if (!is_cons(head) || !is_int(head->car)) {
-    queue->car = is_cons(head) ? head->cdr : nullptr;
-    if (!queue->car) queue->cdr = nullptr;
-    lisp_error("bad stream");
-  }
-  return head;
+static Node *queue_head(Node *queue) {
+    Node *head = queue->car;
+    if (!head)
+        return nullptr;
+    if (!is_cons(head) || !is_int(head->car)) {
+        queue->car = is_cons(head) ? head->cdr : nullptr;
+        if (!queue->car)
+            queue->cdr = nullptr;
+        lisp_error("bad stream");
+    }
+    return head;
 }
 
 static void print_prompt() {
-  if (break_level != 0) std::printf("%d:", break_level);
-  if (reader_depth > 0) std::printf("%d", reader_depth);
-  std::fputs("> ", stdout);
+    if (break_level != 0)
+        std::printf("%d:", break_level);
+    if (reader_depth > 0)
+        std::printf("%d", reader_depth);
+    std::fputs("> ", stdout);
 }
 
-bool is_console_stream(const Node* stream) {
-  return is_fptr(stream) && stream->file == stdin;
+bool is_console_stream(const Node *stream) {
+    return is_fptr(stream) && stream->file == stdin;
 }
 
 // One byte from an open file; the console shows its prompt first and takes
 // Ctrl-G as an abort.
-static int file_getc(std::FILE* file) {
-  bool console = file == stdin;
-  if (console && prompt_pending) {
-    print_prompt();
-    std::fflush(stdout);
-    prompt_pending = false;
-  }
-  int ch = std::fgetc(file);
-  if (!console) return ch == EOF ? END_OF_INPUT : ch;
-  if (ch == '\n' || ch == EOF) prompt_pending = true;
-  if (ch == CTRL_G) {
-    std::putchar('\n');
-    lisp_abort("input aborted");
-  }
-  return ch == EOF ? END_OF_INPUT : ch;
+static int file_getc(std::FILE *file) {
+    bool console = file == stdin;
+    if (console && prompt_pending) {
+        print_prompt();
+        std::fflush(stdout);
+        prompt_pending = false;
+    }
+    int ch = std::fgetc(file);
+    if (!console)
+        return ch == EOF ? END_OF_INPUT : ch;
+    if (ch == '\n' || ch == EOF)
+        prompt_pending = true;
+    if (ch == CTRL_G) {
+        std::putchar('\n');
+        lisp_abort("input aborted");
+    }
+    return ch == EOF ? END_OF_INPUT : ch;
 }
 
 // Streams taken from *standard-input* get no type test of their own: a value
 // that is not a stream, or a file already closed, reads as the end of input,
 // so the top level and the break loop finish instead of failing forever.
-int stream_getc(Node* stream) {
-  if (!stream) return END_OF_INPUT;
-  if (stream->tag == LIST) {
-    Node* head = queue_head(stream);
-    if (!head) return END_OF_INPUT;
-    stream->car = head->cdr;
-    if (!stream->car) stream->cdr = nullptr;
-    return head->car->int_value;
-  }
-  if (stream->tag != FPTR) return END_OF_INPUT;
-  if (stream->saved_char != 0) {
-    int ch = stream->saved_char;
-    stream->saved_char = 0;
-    return ch;
-  }
-  if (!stream->file) return END_OF_INPUT;
-  return file_getc(stream->file);
+int stream_getc(Node *stream) {
+    if (!stream)
+        return END_OF_INPUT;
+    if (stream->tag == LIST) {
+        Node *head = queue_head(stream);
+        if (!head)
+            return END_OF_INPUT;
+        stream->car = head->cdr;
+        if (!stream->car)
+            stream->cdr = nullptr;
+        return head->car->int_value;
+    }
+    if (stream->tag != FPTR)
+        return END_OF_INPUT;
+    if (stream->saved_char != 0) {
+        int ch = stream->saved_char;
+        stream->saved_char = 0;
+        return ch;
+    }
+    if (!stream->file)
+        return END_OF_INPUT;
+    return file_getc(stream->file);
 }
 
-int stream_peekc(Node* stream) {
-  if (!stream) return END_OF_INPUT;
-  if (stream->tag == LIST) {
-    Node* head = queue_head(stream);
-    return head ? head->car->int_value : END_OF_INPUT;
-  }
-  if (stream->tag != FPTR) return END_OF_INPUT;
-  int ch = stream_getc(stream);
-  stream->saved_char = ch;
-  return ch;
+int stream_peekc(Node *stream) {
+    if (!stream)
+        return END_OF_INPUT;
+    if (stream->tag == LIST) {
+        Node *head = queue_head(stream);
+        return head ? head->car->int_value : END_OF_INPUT;
+    }
+    if (stream->tag != FPTR)
+        return END_OF_INPUT;
+    int ch = stream_getc(stream);
+    stream->saved_char = ch;
+    return ch;
 }
 
 // Output to *standard-output* gets no type test either: a file already
 // closed drops the characters; a value that is not a stream falls back to the
 // process's standard output, so reports stay visible.
-void stream_putc(Node* stream, int ch) {
-  ++output_count;
-  if (!stream) return;
-  if (stream->tag == LIST) {
-    ProtectCell queue, cons;
-    ProtectCell* saved = protect_cells(queue, cons);
-    queue.value = stream;
-    cons.value = new_node(LIST);
-    cons.value->car = new_int(ch);
-    Node* tail = queue.value->cdr;
-    if (!is_cons(tail)) {
-      // A queue whose tail cell was damaged: find its last cons again.
-      tail = is_cons(queue.value->car) ? queue.value->car : nullptr;
-      while (tail && is_cons(tail->cdr)) tail = tail->cdr;
+void stream_putc(Node *stream, int ch) {
+    ++output_count;
+    if (!stream)
+        return;
+    if (stream->tag == LIST) {
+        ProtectCell queue, cons;
+        ProtectCell *saved = protect_cells(queue, cons);
+        queue.value = stream;
+        cons.value = new_node(LIST);
+        cons.value->car = new_int(ch);
+        Node *tail = queue.value->cdr;
+        if (!is_cons(tail)) {
+            // A queue whose tail cell was damaged: find its last cons again.
+            tail = is_cons(queue.value->car) ? queue.value->car : nullptr;
+            while (tail && is_cons(tail->cdr))
+                tail = tail->cdr;
+        }
+        if (tail)
+            tail->cdr = cons.value;
+        else
+            queue.value->car = cons.value;
+        queue.value->cdr = cons.value;
+        protect_top = saved;
+        return;
     }
-    if (tail)
-      tail->cdr = cons.value;
-    else
-      queue.value->car = cons.value;
-    queue.value->cdr = cons.value;
-    protect_top = saved;
-    return;
-  }
-  if (stream->tag != FPTR) {
-    std::putc(ch & 0xFF, stdout);
-    return;
-  }
-  if (stream->file) std::putc(ch & 0xFF, stream->file);
+    if (stream->tag != FPTR) {
+        std::putc(ch & 0xFF, stdout);
+        return;
+    }
+    if (stream->file)
+        std::putc(ch & 0xFF, stream->file);
 }
 
-}  // namespace orvel
+} // namespace orvel

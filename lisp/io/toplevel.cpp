@@ -1,7 +1,6 @@
 // Start-up, the read-eval-print loop of the console, and loading of source files.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "builtins/builtins.h"
 #include "eval/eval.h"
@@ -17,27 +16,30 @@ const char BANNER[] = "ORVEL version 1.4 - 30-DEC-1984\n";
 // symbols do not exist yet when that context is pushed.
 Node startup_print_flag{};
 
-Node* console_input() { return standard_input_symbol->value; }
-
-}  // namespace
-
-void init_interpreter() {
-  init_memory();
-  init_symbols();
-  if (!init_trace_stack()) lisp_abort("insufficient memory");
-  break_level = 0;
-  install_builtins();
-  init_startup_symbols();
+Node *console_input() {
+    return standard_input_symbol->value;
 }
 
-void print_value_line(Node* value) {
-  ProtectCell keep;  // printing to a character queue allocates
-  ProtectCell* saved = protect_cells(keep);
-  keep.value = value;
-  Node* stream = standard_output_symbol->value;
-  print_expr(stream, value, true);
-  print_newline(stream);
-  protect_top = saved;
+} // namespace
+
+void init_interpreter() {
+    init_memory();
+    init_symbols();
+    if (!init_trace_stack())
+        lisp_abort("insufficient memory");
+    break_level = 0;
+    install_builtins();
+    init_startup_symbols();
+}
+
+void print_value_line(Node *value) {
+    ProtectCell keep; // printing to a character queue allocates
+    ProtectCell *saved = protect_cells(keep);
+    keep.value = value;
+    Node *stream = standard_output_symbol->value;
+    print_expr(stream, value, true);
+    print_newline(stream);
+    protect_top = saved;
 }
 
 // Only the console knows whether its line is partly read (prompt_pending).
@@ -45,95 +47,104 @@ void print_value_line(Node* value) {
 // newline, so an error met there consumes at least the offending character
 // and the next read cannot meet the same error again for ever.
 void flush_console_line() {
-  Node* stream = console_input();
-  if (is_console_stream(stream) && prompt_pending) return;
-  int c;
-  do c = stream_getc(stream);
-  while (c != '\n' && c != END_OF_INPUT);
+    Node *stream = console_input();
+    if (is_console_stream(stream) && prompt_pending)
+        return;
+    int c;
+    do
+        c = stream_getc(stream);
+    while (c != '\n' && c != END_OF_INPUT);
 }
 
-bool load_file(const char* name, bool verbose, bool print) {
-  ProtectCell file, expr;
-  ProtectCell* saved = protect_cells(file, expr);
-  file.value = new_fptr(nullptr);
-  char path[LOAD_PATH_LIMIT + 1];
-  int length = std::snprintf(path, sizeof path, "%s.lsp", name);
-  if (verbose) std::printf("; loading \"%s.lsp\"\n", name);
-  // A path that does not fit the path buffer is refused like a file that
-  // cannot be opened.
-  std::FILE* stream = length > LOAD_PATH_LIMIT ? nullptr : std::fopen(path, "r");
-  if (!stream) {
-    protect_top = saved;
-    return false;
-  }
-  file.value->file = stream;
-  file.value->saved_char = 0;
-  Context ctx;
-  push_context(&ctx, CTX_ERROR, true_symbol);
-  int kind = run_in_context(ctx, [&] {
-    while (read_expr(file.value, &expr.value)) {
-      Node* value = evaluate(expr.value);
-      if (print) print_value_line(value);
+bool load_file(const char *name, bool verbose, bool print) {
+    ProtectCell file, expr;
+    ProtectCell *saved = protect_cells(file, expr);
+    file.value = new_fptr(nullptr);
+    char path[LOAD_PATH_LIMIT + 1];
+    int length = std::snprintf(path, sizeof path, "%s.lsp", name);
+    if (verbose)
+        std::printf("; loading \"%s.lsp\"\n", name);
+    // A path that does not fit the path buffer is refused like a file that
+    // cannot be opened.
+    std::FILE *stream = length > LOAD_PATH_LIMIT ? nullptr : std::fopen(path, "r");
+    if (!stream) {
+        protect_top = saved;
+        return false;
     }
-  });
-  pop_context(&ctx);
-  if (file.value->file) std::fclose(file.value->file);
-  file.value->file = nullptr;
-  protect_top = saved;
-  return kind == 0;
-}
-
-int run_orvel(int argc, char** argv) {
-  std::fputs(BANNER, stdout);
-
-  Context startup;
-  push_context(&startup, CTX_ERROR, &startup_print_flag);
-  if (run_in_context(startup, [] { init_interpreter(); }) != 0) {
-    std::fputs("fatal initialization error\n", stdout);
-    std::fflush(stdout);
-    return 1;
-  }
-  pop_context(&startup);
-
-  // The expression cell is protected below the top-level context, so the
-  // protection chain that the context restores after an error still holds it.
-  ProtectCell expr;
-  ProtectCell* saved = protect_cells(expr);
-  Context top;
-  push_context(&top, CTX_ERROR, true_symbol);
-
-  run_in_context(top, [] { load_file("init", false, false); });
-  // An error that reaches the top level while the files load skips the rest.
-  run_in_context(top, [&] {
-    for (int i = 1; i < argc; ++i)
-      if (!load_file(argv[i], true, false)) lisp_error("can't load file");
-  });
-
-  bool after_error = false;
-  for (;;) {
-    bool at_end = false;
-    int kind = run_in_context(top, [&] {
-      for (;;) {
-        if (after_error) {
-          evalhook_symbol->value = nullptr;
-          applyhook_symbol->value = nullptr;
-          flush_console_line();
-          after_error = false;
+    file.value->file = stream;
+    file.value->saved_char = 0;
+    Context ctx;
+    push_context(&ctx, CTX_ERROR, true_symbol);
+    int kind = run_in_context(ctx, [&] {
+        while (read_expr(file.value, &expr.value)) {
+            Node *value = evaluate(expr.value);
+            if (print)
+                print_value_line(value);
         }
-        if (!read_expr(console_input(), &expr.value)) {
-          at_end = true;
-          return;
-        }
-        print_value_line(evaluate(expr.value));
-      }
     });
-    if (kind == 0 && at_end) break;
-    after_error = true;
-  }
-  pop_context(&top);
-  protect_top = saved;
-  std::fflush(stdout);
-  return 0;
+    pop_context(&ctx);
+    if (file.value->file)
+        std::fclose(file.value->file);
+    file.value->file = nullptr;
+    protect_top = saved;
+    return kind == 0;
 }
 
-}  // namespace orvel
+int run_orvel(int argc, char **argv) {
+    std::fputs(BANNER, stdout);
+
+    Context startup;
+    push_context(&startup, CTX_ERROR, &startup_print_flag);
+    // An error while the interpreter is built has been reported by this
+    // context; the program cannot go on and ends with status 1.
+    if (run_in_context(startup, [] { init_interpreter(); }) != 0) {
+        std::fputs("fatal initialization error\n", stdout);
+        std::fflush(stdout);
+        return 1;
+    }
+    pop_context(&startup);
+
+    // The expression cell is protected below the top-level context, so the
+    // protection chain that the context restores after an error still holds it.
+    ProtectCell expr;
+    ProtectCell *saved = protect_cells(expr);
+    Context top;
+    push_context(&top, CTX_ERROR, true_symbol);
+
+    run_in_context(top, [] { load_file("init", false, false); });
+    // An error that reaches the top level while the files load skips the rest.
+    run_in_context(top, [&] {
+        for (int i = 1; i < argc; ++i)
+            if (!load_file(argv[i], true, false))
+                lisp_error("can't load file");
+    });
+
+    bool after_error = false;
+    for (;;) {
+        bool at_end = false;
+        int kind = run_in_context(top, [&] {
+            for (;;) {
+                if (after_error) {
+                    evalhook_symbol->value = nullptr;
+                    applyhook_symbol->value = nullptr;
+                    flush_console_line();
+                    after_error = false;
+                }
+                if (!read_expr(console_input(), &expr.value)) {
+                    at_end = true;
+                    return;
+                }
+                print_value_line(evaluate(expr.value));
+            }
+        });
+        if (kind == 0 && at_end)
+            break;
+        after_error = true;
+    }
+    pop_context(&top);
+    protect_top = saved;
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace orvel

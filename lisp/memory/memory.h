@@ -9,73 +9,73 @@ namespace orvel {
 struct Node;
 
 // Every built-in has this shape: one argument list in, one node out.
-using BuiltinHandler = Node* (*)(Node* args);
+using BuiltinHandler = Node *(*)(Node *args);
 
 // Type tags.  Only LIST, SYM and OBJ nodes hold node pointers in their cells.
 enum NodeType : std::uint8_t {
-  FREE = 0,   // left NIL, right = next node of the free list
-  SUBR = 1,   // handler; arguments evaluated
-  FSUBR = 2,  // handler; arguments passed unevaluated
-  LIST = 3,   // car, cdr
-  SYM = 4,    // sym_info (print name . plist), value
-  INT = 5,    // int_value
-  STR = 6,    // string_kind, string_text
-  OBJ = 7,    // obj_class, obj_ivals
-  FPTR = 8,   // file, saved_char
+    FREE = 0,  // left NIL, right = next node of the free list
+    SUBR = 1,  // handler; arguments evaluated
+    FSUBR = 2, // handler; arguments passed unevaluated
+    LIST = 3,  // car, cdr
+    SYM = 4,   // sym_info (print name . plist), value
+    INT = 5,   // int_value
+    STR = 6,   // string_kind, string_text
+    OBJ = 7,   // obj_class, obj_ivals
+    FPTR = 8,  // file, saved_char
 };
-constexpr int NODE_TYPE_LIMIT = 9;  // tags 1..8 are valid in a live node
+constexpr int NODE_TYPE_LIMIT = 9; // tags 1..8 are valid in a live node
 
 // Collector flag bits of gc_bits; both are 0 outside a collection.
 enum GcBit : std::uint8_t {
-  GC_MARK = 1,  // node reached in this collection
-  GC_LEFT = 2,  // while marking: the left cell holds the reversed link
+    GC_MARK = 1, // node reached in this collection
+    GC_LEFT = 2, // while marking: the left cell holds the reversed link
 };
 
 // String ownership, the string_kind cell of a STR node.
 enum StringKind : int {
-  STRING_OWNED = 0,   // text released with free_string when the node is collected
-  STRING_STATIC = 1,  // text lives for the whole run
+    STRING_OWNED = 0,  // text released with free_string when the node is collected
+    STRING_STATIC = 1, // text lives for the whole run
 };
 
 // One datum.  The two cells are named per type; all names of one cell alias
 // the same storage, and a freed node has both cells all-zero (NIL).
 struct Node {
-  std::uint8_t tag;      // NodeType
-  std::uint8_t gc_bits;  // GcBit flags
-  union {
-    Node* left;
-    Node* car;             // LIST
-    Node* sym_info;        // SYM: a LIST (print-name STR . property list)
-    Node* obj_class;       // OBJ
-    BuiltinHandler handler;  // SUBR, FSUBR
-    std::int16_t int_value;  // INT: signed 16-bit, wraps
-    int string_kind;         // STR: StringKind
-    std::FILE* file;         // FPTR: NULL once closed
-  };
-  union {
-    Node* right;
-    Node* cdr;          // LIST
-    Node* value;        // SYM: the symbol *unbound* when it has none
-    Node* obj_ivals;    // OBJ
-    char* string_text;  // STR: NUL-terminated, may be NULL
-    int saved_char;     // FPTR: one pushed-back character, 0 none, -1 end of input
-  };
+    std::uint8_t tag;     // NodeType
+    std::uint8_t gc_bits; // GcBit flags
+    union {
+        Node *left;
+        Node *car;              // LIST
+        Node *sym_info;         // SYM: a LIST (print-name STR . property list)
+        Node *obj_class;        // OBJ
+        BuiltinHandler handler; // SUBR, FSUBR
+        std::int16_t int_value; // INT: signed 16-bit, wraps
+        int string_kind;        // STR: StringKind
+        std::FILE *file;        // FPTR: NULL once closed
+    };
+    union {
+        Node *right;
+        Node *cdr;         // LIST
+        Node *value;       // SYM: the symbol *unbound* when it has none
+        Node *obj_ivals;   // OBJ
+        char *string_text; // STR: NUL-terminated, may be NULL
+        int saved_char;    // FPTR: one pushed-back character, 0 none, -1 end of input
+    };
 };
 
 // ---- Node-memory state -------------------------------------------------
 // The counters are kept wider than 16 bits so that a large heap never makes
 // them wrap; they print with the same formats.
-extern Node* free_list;      // FREE nodes linked through right
-extern long segment_size;    // nodes per new segment ("Allocate")
-extern long node_count;      // nodes in all segments ("Nodes")
-extern long free_count;      // length of free_list ("Free nodes")
-extern long segment_count;   // segments obtained ("Segments")
-extern long total_bytes;     // bytes held from the system allocator ("Total")
-extern long collection_count;  // collections run ("Collections")
+extern Node *free_list;       // FREE nodes linked through right
+extern long segment_size;     // nodes per new segment ("Allocate")
+extern long node_count;       // nodes in all segments ("Nodes")
+extern long free_count;       // length of free_list ("Free nodes")
+extern long segment_count;    // segments obtained ("Segments")
+extern long total_bytes;      // bytes held from the system allocator ("Total")
+extern long collection_count; // collections run ("Collections")
 
 // Binding state of the evaluator; collector roots, cleared by init_memory.
-extern Node* binding_list;      // bindings in effect, newest first
-extern Node* pending_bindings;  // bindings being prepared for one group
+extern Node *binding_list;     // bindings in effect, newest first
+extern Node *pending_bindings; // bindings being prepared for one group
 
 // Under the collector-stress build every allocation runs a full collection
 // while this is true; tests that build very large data may switch it off.
@@ -85,116 +85,128 @@ extern bool gc_stress_active;
 // A native routine that holds nodes across an allocation keeps them in
 // ProtectCells of its own activation; the chain is a collector root.
 struct ProtectCell {
-  Node* value = nullptr;       // the node kept alive
-  ProtectCell* next = nullptr;  // the cell below
+    Node *value = nullptr;       // the node kept alive
+    ProtectCell *next = nullptr; // the cell below
 };
-extern ProtectCell* protect_top;
+extern ProtectCell *protect_top;
 
 // Pushes the cells in argument order (the last ends on top), each with value
 // NIL; returns the previous protect_top, which the caller assigns back to
 // protect_top on every normal way out.
 template <typename... Cells>
-inline ProtectCell* protect_cells(Cells&... cells) {
-  ProtectCell* previous = protect_top;
-  ((cells.value = nullptr, cells.next = protect_top, protect_top = &cells), ...);
-  return previous;
+inline ProtectCell *protect_cells(Cells &...cells) {
+    ProtectCell *previous = protect_top;
+    ((cells.value = nullptr, cells.next = protect_top, protect_top = &cells), ...);
+    return previous;
 }
 
 // ---- Allocation and collection ------------------------------------------
 void init_memory();
 // A fresh node of the tag with both cells NIL; may collect; aborts with
 // "insufficient node space" when no node can be had.
-Node* new_node(NodeType tag);
-char* new_string_space(long n);  // n + 1 bytes; may collect
-char* copy_string(const char* text);
-void free_string(char* text);
+Node *new_node(NodeType tag);
+char *new_string_space(long n); // n + 1 bytes; may collect
+char *copy_string(const char *text);
+void free_string(char *text);
 void collect_garbage();
 bool add_segment();
 void print_memory_stats();
-void mark_node(Node* root);  // one root, by pointer reversal
+void mark_node(Node *root); // one root, by pointer reversal
 // Inspection for tests: the counters agree with the segments and the free
 // list, no collector bit is left set, and every node has a valid tag.
 bool verify_heap();
 
 // Typed constructors.  Node arguments are protected across the allocation.
-Node* new_cons(Node* car, Node* cdr);
-Node* new_int(int value);               // stored modulo 65536 as signed 16-bit
-Node* new_string(const char* text);     // owned copy of the text
-Node* new_static_string(const char* text);  // text used in place, never released
-Node* new_fptr(std::FILE* file);
+Node *new_cons(Node *car, Node *cdr);
+Node *new_int(int value);                  // stored modulo 65536 as signed 16-bit
+Node *new_string(const char *text);        // owned copy of the text
+Node *new_static_string(const char *text); // text used in place, never released
+Node *new_fptr(std::FILE *file);
 
 // Fast type tests; NIL is of no type.
-inline bool is_cons(const Node* n) { return n && n->tag == LIST; }
-inline bool is_symbol(const Node* n) { return n && n->tag == SYM; }
-inline bool is_int(const Node* n) { return n && n->tag == INT; }
-inline bool is_string(const Node* n) { return n && n->tag == STR; }
-inline bool is_object(const Node* n) { return n && n->tag == OBJ; }
-inline bool is_fptr(const Node* n) { return n && n->tag == FPTR; }
+inline bool is_cons(const Node *n) {
+    return n && n->tag == LIST;
+}
+inline bool is_symbol(const Node *n) {
+    return n && n->tag == SYM;
+}
+inline bool is_int(const Node *n) {
+    return n && n->tag == INT;
+}
+inline bool is_string(const Node *n) {
+    return n && n->tag == STR;
+}
+inline bool is_object(const Node *n) {
+    return n && n->tag == OBJ;
+}
+inline bool is_fptr(const Node *n) {
+    return n && n->tag == FPTR;
+}
 
 // ---- Native stack guard -----------------------------------------------
 // Recursion over user data (reading, printing, comparing) and in user code
 // checks this guard; when the native stack is nearly used up the operation
 // is abandoned with the abort "stack overflow" (no break loop: a break loop
 // at that depth would have no stack left to work with).
-extern std::uintptr_t stack_limit_address;  // lowest frame address allowed
-void init_stack_guard();                    // called by init_memory
+extern std::uintptr_t stack_limit_address; // lowest frame address allowed
+void init_stack_guard();                   // called by init_memory
 [[noreturn]] void report_stack_overflow();
 inline void check_native_stack() {
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stack_limit_address)
-    report_stack_overflow();
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stack_limit_address)
+        report_stack_overflow();
 }
 
 // ---- Symbols ----------------------------------------------------------
 // Global handles of the start-up symbols, compared by identity.
-extern Node* oblist_symbol;    // *oblist*: its value is the sorted oblist
-extern Node* unbound_marker;   // *unbound*
-extern Node* true_symbol;      // t
-extern Node* quote_symbol;
-extern Node* function_symbol;
-extern Node* backquote_symbol;
-extern Node* comma_symbol;
-extern Node* comma_at_symbol;
-extern Node* lambda_symbol;
-extern Node* macro_symbol;
-extern Node* eql_symbol;
-extern Node* continue_symbol;
-extern Node* quit_symbol;
-extern Node* car_symbol;
-extern Node* cdr_symbol;
-extern Node* get_symbol;
-extern Node* symbol_value_symbol;
-extern Node* symbol_plist_symbol;
-extern Node* test_keyword;      // :test
-extern Node* test_not_keyword;  // :test-not
-extern Node* optional_marker;   // &optional
-extern Node* rest_marker;       // &rest
-extern Node* aux_marker;        // &aux
-extern Node* standard_input_symbol;   // *standard-input*
-extern Node* standard_output_symbol;  // *standard-output*
-extern Node* evalhook_symbol;
-extern Node* applyhook_symbol;
-extern Node* tracenable_symbol;
-extern Node* tracelimit_symbol;
-extern Node* breakenable_symbol;
-extern Node* type_symbols[NODE_TYPE_LIMIT];  // SUBR..FPTR by tag; [0] unused
+extern Node *oblist_symbol;  // *oblist*: its value is the sorted oblist
+extern Node *unbound_marker; // *unbound*
+extern Node *true_symbol;    // t
+extern Node *quote_symbol;
+extern Node *function_symbol;
+extern Node *backquote_symbol;
+extern Node *comma_symbol;
+extern Node *comma_at_symbol;
+extern Node *lambda_symbol;
+extern Node *macro_symbol;
+extern Node *eql_symbol;
+extern Node *continue_symbol;
+extern Node *quit_symbol;
+extern Node *car_symbol;
+extern Node *cdr_symbol;
+extern Node *get_symbol;
+extern Node *symbol_value_symbol;
+extern Node *symbol_plist_symbol;
+extern Node *test_keyword;           // :test
+extern Node *test_not_keyword;       // :test-not
+extern Node *optional_marker;        // &optional
+extern Node *rest_marker;            // &rest
+extern Node *aux_marker;             // &aux
+extern Node *standard_input_symbol;  // *standard-input*
+extern Node *standard_output_symbol; // *standard-output*
+extern Node *evalhook_symbol;
+extern Node *applyhook_symbol;
+extern Node *tracenable_symbol;
+extern Node *tracelimit_symbol;
+extern Node *breakenable_symbol;
+extern Node *type_symbols[NODE_TYPE_LIMIT]; // SUBR..FPTR by tag; [0] unused
 
 // The name text must stay valid while these allocate (for kind 1, for good).
-Node* make_symbol(const char* name, int kind);  // not interned
-Node* intern(const char* name, int kind);       // NIL for "nil"
-Node* intern_static(const char* name);
-const char* symbol_name(const Node* sym);
-inline bool is_keyword(const Node* n) {
-  return is_symbol(n) && symbol_name(n) && symbol_name(n)[0] == ':';
+Node *make_symbol(const char *name, int kind); // not interned
+Node *intern(const char *name, int kind);      // NIL for "nil"
+Node *intern_static(const char *name);
+const char *symbol_name(const Node *sym);
+inline bool is_keyword(const Node *n) {
+    return is_symbol(n) && symbol_name(n) && symbol_name(n)[0] == ':';
 }
 
-Node* find_property(Node* sym, Node* indicator);  // cons holding the value, or NIL
-Node* get_property(Node* sym, Node* indicator);
-void put_property(Node* sym, Node* value, Node* indicator);
-void remove_property(Node* sym, Node* indicator);
+Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL
+Node *get_property(Node *sym, Node *indicator);
+void put_property(Node *sym, Node *value, Node *indicator);
+void remove_property(Node *sym, Node *indicator);
 
-bool is_eq(const Node* a, const Node* b);
-bool is_eql(const Node* a, const Node* b);
-bool is_equal(const Node* a, const Node* b);
+bool is_eq(const Node *a, const Node *b);
+bool is_eql(const Node *a, const Node *b);
+bool is_equal(const Node *a, const Node *b);
 
 // First symbol set-up step, right after init_memory: *oblist* and *unbound*.
 void init_symbols();
@@ -203,10 +215,10 @@ void init_symbols();
 void init_startup_symbols();
 
 // ---- Built-ins of node memory (SUBRs) ---------------------------------
-Node* builtin_gc(Node* args);
-Node* builtin_expand(Node* args);
-Node* builtin_alloc(Node* args);
-Node* builtin_mem(Node* args);
-Node* builtin_type(Node* args);
+Node *builtin_gc(Node *args);
+Node *builtin_expand(Node *args);
+Node *builtin_alloc(Node *args);
+Node *builtin_mem(Node *args);
+Node *builtin_type(Node *args);
 
-}  // namespace orvel
+} // namespace orvel

@@ -1,4 +1,5 @@
-// Native stack guard: the frame-address limit below which recursion over user data or code is refused.
+// Native stack guard: the frame-address limit below which recursion over user data or code is
+// refused.
 #include <sys/resource.h>
 
 #include "eval/eval.h"
@@ -15,18 +16,21 @@ std::uintptr_t stack_limit_address = 0;
 // unreadable limit is taken as 8 MiB, the usual default, and a very large one
 // is capped at 1 GiB.
 void init_stack_guard() {
-  constexpr std::uintptr_t default_stack = 8u << 20;
-  constexpr std::uintptr_t largest_stack = 1u << 30;
-  std::uintptr_t stack = default_stack;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    stack = static_cast<std::uintptr_t>(limit.rlim_cur);
-  if (stack > largest_stack) stack = largest_stack;
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  std::uintptr_t usable = stack / 4 * 3;
-  stack_limit_address = here > usable ? here - usable : 0;
+    constexpr std::uintptr_t default_stack = 8u << 20;
+    constexpr std::uintptr_t largest_stack = 1u << 30;
+    std::uintptr_t stack = default_stack;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        stack = static_cast<std::uintptr_t>(limit.rlim_cur);
+    if (stack > largest_stack)
+        stack = largest_stack;
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    std::uintptr_t usable = stack / 4 * 3;
+    stack_limit_address = here > usable ? here - usable : 0;
 }
 
-void report_stack_overflow() { lisp_abort("stack overflow"); }
+void report_stack_overflow() {
+    lisp_abort("stack overflow");
+}
 
-}  // namespace orvel
+} // namespace orvel

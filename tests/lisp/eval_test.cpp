@@ -7,289 +7,296 @@ namespace {
 using EvalTest = InterpTest;
 
 struct EvalCase {
-  const char* text;      // expressions, evaluated in order
-  const char* expected;  // printed value of the last one, or its report
+    const char *text;     // expressions, evaluated in order
+    const char *expected; // printed value of the last one, or its report
 };
 
 TEST_F(EvalTest, FormsTable) {
-  const EvalCase cases[] = {
-      {"5", "5"},
-      {"\"s\"", "\"s\""},
-      {"nil", "nil"},
-      {":k", ":k"},
-      {"(eval '(quote (1 2)))", "(1 2)"},
-      {"(eval 5)", "5"},
-      {"(setq) ", "nil"},
-      {"(setq a 1 b 2) `(,a ,b)", "(1 2)"},
-      {"(set 'c 3) c", "3"},
-      {"(quote :a)", "error: too few arguments - (quote :a)"},
-      {"(quote)", "error: too few arguments - (quote)"},
-      {"(quote a b)", "error: too many arguments - (quote a b)"},
-      {"(setq 1 2)", "error: bad argument type - (setq 1 2)"},
-      {"(setq a)", "error: too few arguments - (setq a)"},
-      {"(eval)", "error: too few arguments - (eval)"},
-      {"(apply 'eval)", "error: too few arguments - (apply (quote eval))"},
-      {"undefined-thing", "error: unbound variable - undefined-thing"},
-      {"(nil)", "error: bad function - (nil)"},
-      {"(\"f\" 1)", "error: bad function - (\"f\" 1)"},
-      {"(eval . 1)", "error: bad argument list - (eval . 1)"},
-      {"(setq f '(lambda (x) `(,x ,x))) (f 4)", "(4 4)"},
-      {"(setq f '(lambda (a &optional b &rest c &aux d) `(,a ,b ,c ,d))) (f 1)", "(1 nil nil nil)"},
-      {"(setq f '(lambda (a &optional b &rest c &aux d) `(,a ,b ,c ,d))) (f 1 2 3 4)",
-       "(1 2 (3 4) nil)"},
-      {"(setq f '(lambda (&optional a b) `(,a ,b))) (f 1)", "(1 nil)"},
-      {"(setq f '(lambda (&rest r) r)) (f)", "nil"},
-      {"(setq f '(lambda (&aux x) x)) (f)", "nil"},
-      {"(setq f '(lambda (&aux x) x)) (f 1)", "error: too many arguments - (f 1)"},
-      {"(setq f '(lambda (a . b) a)) (f 1 2)", "error: too few arguments - (f 1 2)"},
-      {"(setq f '(lambda (&rest r &optional o) r)) (f)", "error: too few arguments - (f)"},
-      {"(setq f '(lambda (a (b 1)) a)) (f 1 2)", "error: bad formal argument list - (f 1 2)"},
-      {"(setq f '(lambda (a nil) a)) (f 1 2)", "error: bad formal argument list - (f 1 2)"},
-      {"(setq f '(lambda (a &optional a) a)) (f 1)", "error: bad formal argument list - (f 1)"},
-      {"(setq f '(lambda (&rest &aux) 1)) (f)", "error: symbol missing after &rest - (f)"},
-      {"(setq f '(lambda (&rest nil) 1)) (f)", "error: symbol missing after &rest - (f)"},
-      {"(setq f '(lambda)) (f)", "error: bad function definition - (f)"},
-      {"(setq f '(lambda . 3)) (f)", "error: bad function definition - (f)"},
-      {"(setq f '(lambda 3)) (f)", "error: bad formal argument list - (f)"},
-      {"(setq f '(other (x) x)) (f 1)", "error: bad function type - (f 1)"},
-      {"(setq f '(lambda (x) x)) (apply f '(1 2))",
-       "error: too many arguments - (apply f (quote (1 2)))"},
-      {"(apply 'quote '(1))", "error: bad function - (apply (quote quote) (quote (1)))"},
-      {"(funcall '(macro (x) x) 1)",
-       "error: bad function type - (funcall (quote (macro (x) x)) 1)"},
-      {"(funcall *standard-input*)", "error: bad function - (funcall *standard-input*)"},
-      {"(setq m '(macro (x) `(quote ,x))) (m (a b))", "(a b)"},
-      {"(setq m '(macro (x y) y)) (setq v 7) (m 1 v)", "7"},
-      {"(setq e '(1 2)) `(a ,e ,@e . ,e)", "(a (1 2) 1 2 1 2)"},
-      {"(setq e 5) `(,@e x)", "(x)"},
-      {"(setq e '(1 . 2)) `(,@e x)", "(1 x)"},
-      {"`(a `(b ,(quote c)))", "(a (backquote (b c)))"},
-      {"`(a . (comma))", "error: bad comma expression - (backquote (a comma))"},
-  };
-  for (const EvalCase& c : cases) EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+    const EvalCase cases[] = {
+        {"5",                                                                            "5"                                                      },
+        {"\"s\"",                                                                        "\"s\""                                                  },
+        {"nil",                                                                          "nil"                                                    },
+        {":k",                                                                           ":k"                                                     },
+        {"(eval '(quote (1 2)))",                                                        "(1 2)"                                                  },
+        {"(eval 5)",                                                                     "5"                                                      },
+        {"(setq) ",                                                                      "nil"                                                    },
+        {"(setq a 1 b 2) `(,a ,b)",                                                      "(1 2)"                                                  },
+        {"(set 'c 3) c",                                                                 "3"                                                      },
+        {"(quote :a)",                                                                   "error: too few arguments - (quote :a)"                  },
+        {"(quote)",                                                                      "error: too few arguments - (quote)"                     },
+        {"(quote a b)",                                                                  "error: too many arguments - (quote a b)"                },
+        {"(setq 1 2)",                                                                   "error: bad argument type - (setq 1 2)"                  },
+        {"(setq a)",                                                                     "error: too few arguments - (setq a)"                    },
+        {"(eval)",                                                                       "error: too few arguments - (eval)"                      },
+        {"(apply 'eval)",                                                                "error: too few arguments - (apply (quote eval))"        },
+        {"undefined-thing",                                                              "error: unbound variable - undefined-thing"              },
+        {"(nil)",                                                                        "error: bad function - (nil)"                            },
+        {"(\"f\" 1)",                                                                    "error: bad function - (\"f\" 1)"                        },
+        {"(eval . 1)",                                                                   "error: bad argument list - (eval . 1)"                  },
+        {"(setq f '(lambda (x) `(,x ,x))) (f 4)",                                        "(4 4)"                                                  },
+        {"(setq f '(lambda (a &optional b &rest c &aux d) `(,a ,b ,c ,d))) (f 1)",
+         "(1 nil nil nil)"                                                                                                                        },
+        {"(setq f '(lambda (a &optional b &rest c &aux d) `(,a ,b ,c ,d))) (f 1 2 3 4)",
+         "(1 2 (3 4) nil)"                                                                                                                        },
+        {"(setq f '(lambda (&optional a b) `(,a ,b))) (f 1)",                            "(1 nil)"                                                },
+        {"(setq f '(lambda (&rest r) r)) (f)",                                           "nil"                                                    },
+        {"(setq f '(lambda (&aux x) x)) (f)",                                            "nil"                                                    },
+        {"(setq f '(lambda (&aux x) x)) (f 1)",                                          "error: too many arguments - (f 1)"                      },
+        {"(setq f '(lambda (a . b) a)) (f 1 2)",                                         "error: too few arguments - (f 1 2)"                     },
+        {"(setq f '(lambda (&rest r &optional o) r)) (f)",                               "error: too few arguments - (f)"                         },
+        {"(setq f '(lambda (a (b 1)) a)) (f 1 2)",                                       "error: bad formal argument list - (f 1 2)"              },
+        {"(setq f '(lambda (a nil) a)) (f 1 2)",                                         "error: bad formal argument list - (f 1 2)"              },
+        {"(setq f '(lambda (a &optional a) a)) (f 1)",                                   "error: bad formal argument list - (f 1)"                },
+        {"(setq f '(lambda (&rest &aux) 1)) (f)",                                        "error: symbol missing after &rest - (f)"                },
+        {"(setq f '(lambda (&rest nil) 1)) (f)",                                         "error: symbol missing after &rest - (f)"                },
+        {"(setq f '(lambda)) (f)",                                                       "error: bad function definition - (f)"                   },
+        {"(setq f '(lambda . 3)) (f)",                                                   "error: bad function definition - (f)"                   },
+        {"(setq f '(lambda 3)) (f)",                                                     "error: bad formal argument list - (f)"                  },
+        {"(setq f '(other (x) x)) (f 1)",                                                "error: bad function type - (f 1)"                       },
+        {"(setq f '(lambda (x) x)) (apply f '(1 2))",
+         "error: too many arguments - (apply f (quote (1 2)))"                                                                                    },
+        {"(apply 'quote '(1))",                                                          "error: bad function - (apply (quote quote) (quote (1)))"},
+        {"(funcall '(macro (x) x) 1)",
+         "error: bad function type - (funcall (quote (macro (x) x)) 1)"                                                                           },
+        {"(funcall *standard-input*)",                                                   "error: bad function - (funcall *standard-input*)"       },
+        {"(setq m '(macro (x) `(quote ,x))) (m (a b))",                                  "(a b)"                                                  },
+        {"(setq m '(macro (x y) y)) (setq v 7) (m 1 v)",                                 "7"                                                      },
+        {"(setq e '(1 2)) `(a ,e ,@e . ,e)",                                             "(a (1 2) 1 2 1 2)"                                      },
+        {"(setq e 5) `(,@e x)",                                                          "(x)"                                                    },
+        {"(setq e '(1 . 2)) `(,@e x)",                                                   "(1 x)"                                                  },
+        {"`(a `(b ,(quote c)))",                                                         "(a (backquote (b c)))"                                  },
+        {"`(a . (comma))",                                                               "error: bad comma expression - (backquote (a comma))"    },
+    };
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
 }
 
 TEST_F(EvalTest, SymbolEvaluatesToItsBuiltin) {
-  EXPECT_EQ(eval_text("eval").rfind("#<Subr: #", 0), 0u);
-  EXPECT_EQ(eval_text("function").rfind("#<FSubr: #", 0), 0u);
+    EXPECT_EQ(eval_text("eval").rfind("#<Subr: #", 0), 0u);
+    EXPECT_EQ(eval_text("function").rfind("#<FSubr: #", 0), 0u);
 }
 
 TEST_F(EvalTest, DynamicScopeAndRestorationAfterErrors) {
-  EXPECT_EQ(eval_text("(setq x 1) (setq h '(lambda () x)) (funcall '(lambda (x) (h)) 2)"), "2");
-  EXPECT_EQ(eval_text("x"), "1");
-  // A call that fails inside its body leaves the global value in place.
-  EXPECT_EQ(eval_text("(setq g '(lambda (x) (quote))) (g 5)"), "error: too few arguments - (quote)");
-  EXPECT_EQ(eval_text("x"), "1");
-  // A refused duplicate formal leaves no saved value behind either.
-  EXPECT_EQ(eval_text("(setq a 'outer) (funcall '(lambda (a a) a) 1 2)"),
-            "error: bad formal argument list - (funcall (quote (lambda (a a) a)) 1 2)");
-  EXPECT_EQ(eval_text("a"), "outer");
-  EXPECT_EQ(binding_list, nullptr);
-  EXPECT_EQ(pending_bindings, nullptr);
+    EXPECT_EQ(eval_text("(setq x 1) (setq h '(lambda () x)) (funcall '(lambda (x) (h)) 2)"), "2");
+    EXPECT_EQ(eval_text("x"), "1");
+    // A call that fails inside its body leaves the global value in place.
+    EXPECT_EQ(eval_text("(setq g '(lambda (x) (quote))) (g 5)"),
+              "error: too few arguments - (quote)");
+    EXPECT_EQ(eval_text("x"), "1");
+    // A refused duplicate formal leaves no saved value behind either.
+    EXPECT_EQ(eval_text("(setq a 'outer) (funcall '(lambda (a a) a) 1 2)"),
+              "error: bad formal argument list - (funcall (quote (lambda (a a) a)) 1 2)");
+    EXPECT_EQ(eval_text("a"), "outer");
+    EXPECT_EQ(binding_list, nullptr);
+    EXPECT_EQ(pending_bindings, nullptr);
 }
 
 TEST_F(EvalTest, MacroCallFormIsLeftUnchanged) {
-  eval_text("(setq m '(macro (x) `(quote (expanded ,x)))) (setq form '(m y))");
-  EXPECT_EQ(eval_text("(eval form)"), "(expanded y)");
-  EXPECT_EQ(eval_text("form"), "(m y)");
+    eval_text("(setq m '(macro (x) `(quote (expanded ,x)))) (setq form '(m y))");
+    EXPECT_EQ(eval_text("(eval form)"), "(expanded y)");
+    EXPECT_EQ(eval_text("form"), "(m y)");
 }
 
 TEST_F(EvalTest, BackquoteCopiesAndNeverChangesItsTemplate) {
-  keep[0].value = read_text("(a (b c) (comma-at e) . d)");
-  eval_text("(setq e '(1 2))");
-  run([&] { keep[1].value = expand_backquote(keep[0].value); });
-  EXPECT_EQ(print_text(keep[1].value), "(a (b c) 1 2 . d)");
-  EXPECT_EQ(print_text(keep[0].value), "(a (b c) (comma-at e) . d)");
-  EXPECT_NE(keep[1].value, keep[0].value);
-  EXPECT_NE(keep[1].value->cdr->car, keep[0].value->cdr->car);  // (b c) copied
-  // The spliced value's conses are copied too.
-  Node* e_value = sym("e")->value;
-  EXPECT_NE(keep[1].value->cdr->cdr, e_value);
-  EXPECT_EQ(print_text(e_value), "(1 2)");
+    keep[0].value = read_text("(a (b c) (comma-at e) . d)");
+    eval_text("(setq e '(1 2))");
+    report_of([&] { keep[1].value = expand_backquote(keep[0].value); });
+    EXPECT_EQ(print_text(keep[1].value), "(a (b c) 1 2 . d)");
+    EXPECT_EQ(print_text(keep[0].value), "(a (b c) (comma-at e) . d)");
+    EXPECT_NE(keep[1].value, keep[0].value);
+    EXPECT_NE(keep[1].value->cdr->car, keep[0].value->cdr->car); // (b c) copied
+    // The spliced value's conses are copied too.
+    Node *e_value = sym("e")->value;
+    EXPECT_NE(keep[1].value->cdr->cdr, e_value);
+    EXPECT_EQ(print_text(e_value), "(1 2)");
 }
 
 TEST_F(EvalTest, LongTemplateCostsNoNativeDepth) {
-  gc_stress_active = false;
-  // (backquote (x x ... x (comma e))) with 200000 elements.
-  keep[0].value = new_cons(sym("e"), nullptr);
-  keep[0].value = new_cons(comma_symbol, keep[0].value);
-  for (int i = 0; i < 200000; ++i) keep[0].value = new_cons(sym("x"), keep[0].value);
-  keep[0].value = new_cons(keep[0].value, nullptr);
-  keep[0].value = new_cons(backquote_symbol, keep[0].value);
-  eval_text("(setq e 'end)");
-  std::string out = run([&] { keep[1].value = evaluate(keep[0].value); });
-  EXPECT_EQ(out, "no error: ");
-  long length = 0;
-  Node* p = keep[1].value;
-  for (; is_cons(p); p = p->cdr) ++length;
-  EXPECT_EQ(length, 200000);
-  EXPECT_EQ(p, sym("end"));
+    without_stress();
+    // (backquote (x x ... x (comma e))) with 200000 elements.
+    keep[0].value = new_cons(sym("e"), nullptr);
+    keep[0].value = new_cons(comma_symbol, keep[0].value);
+    for (int i = 0; i < 200000; ++i)
+        keep[0].value = new_cons(sym("x"), keep[0].value);
+    keep[0].value = new_cons(keep[0].value, nullptr);
+    keep[0].value = new_cons(backquote_symbol, keep[0].value);
+    eval_text("(setq e 'end)");
+    std::string out = report_of([&] { keep[1].value = evaluate(keep[0].value); });
+    EXPECT_EQ(out, "no error: ");
+    long length = 0;
+    Node *p = keep[1].value;
+    for (; is_cons(p); p = p->cdr)
+        ++length;
+    EXPECT_EQ(length, 200000);
+    EXPECT_EQ(p, sym("end"));
 }
 
 TEST_F(EvalTest, RunawayRecursionEndsInACleanAbort) {
-  gc_stress_active = false;  // thousands of levels, each binding a variable
-  ProtectCell* chain = protect_top;
-  EXPECT_EQ(eval_text("(setq r '(lambda (n) (r n))) (r 1)"), "error: stack overflow");
-  EXPECT_EQ(protect_top, chain);
-  EXPECT_EQ(trace_top, -1);
-  EXPECT_EQ(binding_list, nullptr);
-  EXPECT_EQ(eval_text("'still-working"), "still-working");
+    without_stress(); // thousands of levels, each binding a variable
+    ProtectCell *chain = protect_top;
+    EXPECT_EQ(eval_text("(setq r '(lambda (n) (r n))) (r 1)"), "error: stack overflow");
+    EXPECT_EQ(protect_top, chain);
+    EXPECT_EQ(trace_top, -1);
+    EXPECT_EQ(binding_list, nullptr);
+    EXPECT_EQ(eval_text("'still-working"), "still-working");
 }
 
 TEST_F(EvalTest, DeeplyNestedFormEndsInACleanAbort) {
-  gc_stress_active = false;
-  // (eval (eval (eval ... 1))) nested 300000 deep.
-  keep[0].value = new_int(1);
-  Node* eval_sym = sym("eval");
-  for (int i = 0; i < 300000; ++i) {
-    keep[0].value = new_cons(keep[0].value, nullptr);
-    keep[0].value = new_cons(eval_sym, keep[0].value);
-  }
-  std::string out = run([&] { evaluate(keep[0].value); });
-  EXPECT_EQ(out, "error: stack overflow\n");
-  EXPECT_EQ(trace_top, -1);
+    without_stress();
+    // (eval (eval (eval ... 1))) nested 300000 deep.
+    keep[0].value = new_int(1);
+    Node *eval_sym = sym("eval");
+    for (int i = 0; i < 300000; ++i) {
+        keep[0].value = new_cons(keep[0].value, nullptr);
+        keep[0].value = new_cons(eval_sym, keep[0].value);
+    }
+    std::string out = report_of([&] { evaluate(keep[0].value); });
+    EXPECT_EQ(out, "error: stack overflow\n");
+    EXPECT_EQ(trace_top, -1);
 }
 
 // A closure applied while an enclosing group is still being prepared must
 // not let the collector take that group's pending bindings.
 TEST_F(EvalTest, OuterPendingBindingsSurviveANestedApplication) {
-  Node* x = sym("x");
-  x->value = nullptr;
-  keep[0].value = read_text("(lambda () (gc) (gc) 'inner)");
-  std::string out = run([&] {
-    ProtectCell outer;
-    ProtectCell* saved = protect_cells(outer);
-    Node* mark = open_binding_group(outer);
-    bind_pending(x, new_int(77));
-    EXPECT_EQ(apply_function(keep[0].value, nullptr), sym("inner"));
-    new_cons(nullptr, nullptr);  // reuse any node the collections freed
-    new_cons(nullptr, nullptr);
-    commit_pending();
-    ASSERT_TRUE(is_int(x->value));
-    EXPECT_EQ(x->value->int_value, 77);
-    close_binding_group(outer, mark);
-    protect_top = saved;
-  });
-  EXPECT_EQ(out, "no error: ");
-  EXPECT_EQ(x->value, nullptr);
+    Node *x = sym("x");
+    x->value = nullptr;
+    keep[0].value = read_text("(lambda () (gc) (gc) 'inner)");
+    std::string out = report_of([&] {
+        ProtectCell outer;
+        ProtectCell *saved = protect_cells(outer);
+        Node *mark = open_binding_group(outer);
+        bind_pending(x, new_int(77));
+        EXPECT_EQ(apply_function(keep[0].value, nullptr), sym("inner"));
+        new_cons(nullptr, nullptr); // reuse any node the collections freed
+        new_cons(nullptr, nullptr);
+        commit_pending();
+        ASSERT_TRUE(is_int(x->value));
+        EXPECT_EQ(x->value->int_value, 77);
+        close_binding_group(outer, mark);
+        protect_top = saved;
+    });
+    EXPECT_EQ(out, "no error: ");
+    EXPECT_EQ(x->value, nullptr);
 }
 
 TEST_F(EvalTest, PendingGroupTakesEffectAtOnceAndUnbindsInOrder) {
-  Node* x = sym("x");
-  Node* y = sym("y");
-  x->value = new_int(1);
-  y->value = new_int(2);
-  keep[0].value = x->value;
-  keep[1].value = y->value;
-  ProtectCell outer;
-  ProtectCell* saved = protect_cells(outer);
-  Node* mark = open_binding_group(outer);
-  bind_pending(x, y->value);  // x gets y's old value, y gets x's: a swap
-  bind_pending(y, x->value);
-  EXPECT_EQ(x->value, keep[0].value);  // nothing in effect before the commit
-  commit_pending();
-  EXPECT_EQ(x->value, keep[1].value);
-  EXPECT_EQ(y->value, keep[0].value);
-  bind_value(x, nullptr);
-  EXPECT_EQ(x->value, nullptr);
-  close_binding_group(outer, mark);
-  EXPECT_EQ(x->value, keep[0].value);
-  EXPECT_EQ(y->value, keep[1].value);
-  EXPECT_EQ(binding_list, nullptr);
-  protect_top = saved;
+    Node *x = sym("x");
+    Node *y = sym("y");
+    x->value = new_int(1);
+    y->value = new_int(2);
+    keep[0].value = x->value;
+    keep[1].value = y->value;
+    ProtectCell outer;
+    ProtectCell *saved = protect_cells(outer);
+    Node *mark = open_binding_group(outer);
+    bind_pending(x, y->value); // x gets y's old value, y gets x's: a swap
+    bind_pending(y, x->value);
+    EXPECT_EQ(x->value, keep[0].value); // nothing in effect before the commit
+    commit_pending();
+    EXPECT_EQ(x->value, keep[1].value);
+    EXPECT_EQ(y->value, keep[0].value);
+    bind_value(x, nullptr);
+    EXPECT_EQ(x->value, nullptr);
+    close_binding_group(outer, mark);
+    EXPECT_EQ(x->value, keep[0].value);
+    EXPECT_EQ(y->value, keep[1].value);
+    EXPECT_EQ(binding_list, nullptr);
+    protect_top = saved;
 }
 
 TEST_F(EvalTest, HeapStaysSoundThroughErrorsAndCollections) {
-  const char* texts[] = {
-      "(setq f '(lambda (a &rest r) `(,a ,@r ,(gc))))  (f 1 2 3)",
-      "(setq m '(macro (x) (gc) `(quote (,x ,x)))) (m (a b))",
-      "(funcall '(lambda (x) (gc) (quote)) '(1 2))",
-      "(gc)",
-  };
-  for (const char* text : texts) {
-    eval_text(text);
-    collect_garbage();
-    EXPECT_TRUE(verify_heap()) << text;
-  }
-  EXPECT_EQ(eval_text("(f 1 2 3)"), "(1 2 3 nil)");
+    const char *texts[] = {
+        "(setq f '(lambda (a &rest r) `(,a ,@r ,(gc))))  (f 1 2 3)",
+        "(setq m '(macro (x) (gc) `(quote (,x ,x)))) (m (a b))",
+        "(funcall '(lambda (x) (gc) (quote)) '(1 2))",
+        "(gc)",
+    };
+    for (const char *text : texts) {
+        eval_text(text);
+        collect_garbage();
+        EXPECT_TRUE(verify_heap()) << text;
+    }
+    EXPECT_EQ(eval_text("(f 1 2 3)"), "(1 2 3 nil)");
 }
 
 // A built-in that records the argument list it was handed.
-Node* handed_args = nullptr;
-Node* recording_builtin(Node* args) {
-  handed_args = args;
-  return nullptr;
+Node *handed_args = nullptr;
+Node *recording_builtin(Node *args) {
+    handed_args = args;
+    return nullptr;
 }
 
 TEST_F(EvalTest, ArgumentListsHandedToBuiltins) {
-  keep[0].value = new_node(SUBR);
-  keep[0].value->handler = recording_builtin;
-  keep[1].value = new_node(FSUBR);
-  keep[1].value->handler = recording_builtin;
-  sym("rec")->value = keep[0].value;
-  sym("frec")->value = keep[1].value;
-  eval_text("(setq lst '(1 2))");
-  Node* lst = sym("lst")->value;
-  // apply passes its list on unchanged, funcall the rest of its own arguments.
-  eval_text("(apply 'rec lst)");
-  EXPECT_EQ(handed_args, lst);
-  keep[2].value = read_text("(funcall rec 'a 'b)");
-  run([&] { evaluate(keep[2].value); });
-  EXPECT_EQ(print_text(handed_args), "(a b)");
-  // A SUBR gets a fresh list of values; an FSUBR the form's own cdr.
-  keep[2].value = read_text("(rec lst lst)");
-  run([&] { evaluate(keep[2].value); });
-  EXPECT_EQ(print_text(handed_args), "((1 2) (1 2))");
-  EXPECT_NE(handed_args, keep[2].value->cdr);
-  keep[2].value = read_text("(frec lst (x))");
-  run([&] { evaluate(keep[2].value); });
-  EXPECT_EQ(handed_args, keep[2].value->cdr);
-  EXPECT_EQ(eval_text("(rec)"), "nil");
-  EXPECT_EQ(handed_args, nullptr);
+    keep[0].value = new_node(SUBR);
+    keep[0].value->handler = recording_builtin;
+    keep[1].value = new_node(FSUBR);
+    keep[1].value->handler = recording_builtin;
+    sym("rec")->value = keep[0].value;
+    sym("frec")->value = keep[1].value;
+    eval_text("(setq lst '(1 2))");
+    Node *lst = sym("lst")->value;
+    // apply passes its list on unchanged, funcall the rest of its own arguments.
+    eval_text("(apply 'rec lst)");
+    EXPECT_EQ(handed_args, lst);
+    keep[2].value = read_text("(funcall rec 'a 'b)");
+    report_of([&] { evaluate(keep[2].value); });
+    EXPECT_EQ(print_text(handed_args), "(a b)");
+    // A SUBR gets a fresh list of values; an FSUBR the form's own cdr.
+    keep[2].value = read_text("(rec lst lst)");
+    report_of([&] { evaluate(keep[2].value); });
+    EXPECT_EQ(print_text(handed_args), "((1 2) (1 2))");
+    EXPECT_NE(handed_args, keep[2].value->cdr);
+    keep[2].value = read_text("(frec lst (x))");
+    report_of([&] { evaluate(keep[2].value); });
+    EXPECT_EQ(handed_args, keep[2].value->cdr);
+    EXPECT_EQ(eval_text("(rec)"), "nil");
+    EXPECT_EQ(handed_args, nullptr);
 }
 
 // A native hook function that records what it sees.
-Node* seen_form = nullptr;
+Node *seen_form = nullptr;
 bool hooks_were_nil = false;
-Node* recording_hook(Node* args) {
-  seen_form = args->car;
-  hooks_were_nil = !evalhook_symbol->value && !applyhook_symbol->value;
-  return new_int(42);
+Node *recording_hook(Node *args) {
+    seen_form = args->car;
+    hooks_were_nil = !evalhook_symbol->value && !applyhook_symbol->value;
+    return new_int(42);
 }
 
 TEST_F(EvalTest, EvalHookGetsTheUnevaluatedFormWithHooksOff) {
-  keep[0].value = new_node(SUBR);
-  keep[0].value->handler = recording_hook;
-  keep[1].value = read_text("(undefined-function 1)");
-  evalhook_symbol->value = keep[0].value;
-  Node* result = nullptr;
-  std::string out = run([&] { result = evaluate(keep[1].value); });
-  EXPECT_EQ(out, "no error: ");
-  ASSERT_TRUE(is_int(result));
-  EXPECT_EQ(result->int_value, 42);
-  EXPECT_EQ(seen_form, keep[1].value);
-  EXPECT_TRUE(hooks_were_nil);
-  EXPECT_EQ(evalhook_symbol->value, keep[0].value);
-  EXPECT_EQ(applyhook_symbol->value, nullptr);
-  evalhook_symbol->value = nullptr;
+    keep[0].value = new_node(SUBR);
+    keep[0].value->handler = recording_hook;
+    keep[1].value = read_text("(undefined-function 1)");
+    evalhook_symbol->value = keep[0].value;
+    Node *result = nullptr;
+    std::string out = report_of([&] { result = evaluate(keep[1].value); });
+    EXPECT_EQ(out, "no error: ");
+    ASSERT_TRUE(is_int(result));
+    EXPECT_EQ(result->int_value, 42);
+    EXPECT_EQ(seen_form, keep[1].value);
+    EXPECT_TRUE(hooks_were_nil);
+    EXPECT_EQ(evalhook_symbol->value, keep[0].value);
+    EXPECT_EQ(applyhook_symbol->value, nullptr);
+    evalhook_symbol->value = nullptr;
 }
 
 // The object system's variable lookup comes before the symbol's own cell,
 // for reading and for assigning.
-Node* object_cell = nullptr;
-Node* object_variable_of(Node* symbol) { return symbol == object_cell->cdr ? object_cell : nullptr; }
-
-TEST_F(EvalTest, ObjectVariablesAreReadAndAssignedFirst) {
-  Node* v = sym("ivar");
-  v->value = new_int(1);
-  keep[0].value = v->value;
-  keep[1].value = object_cell = new_cons(new_int(5), v);
-  find_object_variable_hook = object_variable_of;
-  EXPECT_EQ(eval_text("ivar"), "5");
-  EXPECT_EQ(eval_text("(setq ivar 6) ivar"), "6");
-  EXPECT_EQ(v->value, keep[0].value);
-  EXPECT_EQ(print_text(object_cell->car), "6");
+Node *object_cell = nullptr;
+Node *object_variable_of(Node *symbol) {
+    return symbol == object_cell->cdr ? object_cell : nullptr;
 }
 
-}  // namespace
-}  // namespace orvel
+TEST_F(EvalTest, ObjectVariablesAreReadAndAssignedFirst) {
+    Node *v = sym("ivar");
+    v->value = new_int(1);
+    keep[0].value = v->value;
+    keep[1].value = object_cell = new_cons(new_int(5), v);
+    find_object_variable_hook = object_variable_of;
+    EXPECT_EQ(eval_text("ivar"), "5");
+    EXPECT_EQ(eval_text("(setq ivar 6) ivar"), "6");
+    EXPECT_EQ(v->value, keep[0].value);
+    EXPECT_EQ(print_text(object_cell->car), "6");
+}
+
+} // namespace
+} // namespace orvel

@@ -1,4 +1,5 @@
-// Node heap: allocation, protection, the pointer-reversing marker, the sweep and the memory built-ins.
+// Node heap: allocation, protection, the pointer-reversing marker, the sweep and the memory
+// built-ins.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,301 +16,318 @@ class MemoryTest : public HeapTest {};
 
 // Conses that nothing reaches; the caller's count of nodes made.
 long make_garbage(int conses) {
-  for (int i = 0; i < conses; ++i) new_cons(nullptr, nullptr);
-  return conses;
+    for (int i = 0; i < conses; ++i)
+        new_cons(nullptr, nullptr);
+    return conses;
 }
 
 TEST_F(MemoryTest, FirstAllocationAddsTheFirstSegment) {
-  init_memory();
-  EXPECT_EQ(segment_count, 0);
-  Node* node = new_node(LIST);
-  EXPECT_EQ(collection_count, 1);
-  EXPECT_EQ(segment_count, 1);
-  EXPECT_EQ(node_count, 1000);
-  EXPECT_EQ(free_count, 999);
-  EXPECT_EQ(node->car, nullptr);
-  EXPECT_EQ(node->cdr, nullptr);
-  EXPECT_EQ(node->gc_bits, 0);
+    init_memory();
+    EXPECT_EQ(segment_count, 0);
+    Node *node = new_node(LIST);
+    EXPECT_EQ(collection_count, 1);
+    EXPECT_EQ(segment_count, 1);
+    EXPECT_EQ(node_count, 1000);
+    EXPECT_EQ(free_count, 999);
+    EXPECT_EQ(node->car, nullptr);
+    EXPECT_EQ(node->cdr, nullptr);
+    EXPECT_EQ(node->gc_bits, 0);
 }
 
 TEST_F(MemoryTest, SegmentHandsOutItsLastNodeFirst) {
-  ASSERT_TRUE(add_segment());
-  Node* first = new_node(INT);
-  Node* second = new_node(INT);
-  if (!gc_stress_active) {
-    EXPECT_EQ(second, first - 1);
-  }
+    ASSERT_TRUE(add_segment());
+    Node *first = new_node(INT);
+    Node *second = new_node(INT);
+    if (!gc_stress_active) {
+        EXPECT_EQ(second, first - 1);
+    }
 }
 
 TEST_F(MemoryTest, UnreachableNodesAreFreed) {
-  collect_garbage();
-  long free_before = free_count;
-  make_garbage(300);
-  collect_garbage();
-  EXPECT_EQ(free_count, free_before);
+    collect_garbage();
+    long free_before = free_count;
+    make_garbage(300);
+    collect_garbage();
+    EXPECT_EQ(free_count, free_before);
 }
 
 TEST_F(MemoryTest, ProtectedAndRootedNodesAreKept) {
-  keep[0].value = new_cons(new_int(7), nullptr);
-  Node* rooted = intern_static("rooted");
-  rooted->value = new_string("kept");
-  make_garbage(2000);
-  collect_garbage();
-  EXPECT_EQ(keep[0].value->tag, LIST);
-  EXPECT_EQ(keep[0].value->car->int_value, 7);
-  EXPECT_STREQ(intern_static("rooted")->value->string_text, "kept");
-  EXPECT_EQ(keep[0].value->gc_bits, 0);
+    keep[0].value = new_cons(new_int(7), nullptr);
+    Node *rooted = intern_static("rooted");
+    rooted->value = new_string("kept");
+    make_garbage(2000);
+    collect_garbage();
+    EXPECT_EQ(keep[0].value->tag, LIST);
+    EXPECT_EQ(keep[0].value->car->int_value, 7);
+    EXPECT_STREQ(intern_static("rooted")->value->string_text, "kept");
+    EXPECT_EQ(keep[0].value->gc_bits, 0);
 }
 
 TEST_F(MemoryTest, BindingListsAreRoots) {
-  binding_list = new_cons(new_int(1), nullptr);
-  pending_bindings = new_cons(new_int(2), binding_list);
-  make_garbage(2000);
-  collect_garbage();
-  EXPECT_EQ(binding_list->car->int_value, 1);
-  EXPECT_EQ(pending_bindings->car->int_value, 2);
-  binding_list = pending_bindings = nullptr;
+    binding_list = new_cons(new_int(1), nullptr);
+    pending_bindings = new_cons(new_int(2), binding_list);
+    make_garbage(2000);
+    collect_garbage();
+    EXPECT_EQ(binding_list->car->int_value, 1);
+    EXPECT_EQ(pending_bindings->car->int_value, 2);
+    binding_list = pending_bindings = nullptr;
 }
 
 TEST_F(MemoryTest, PoppedCellIsNoLongerARoot) {
-  collect_garbage();
-  long free_before = free_count;
-  {
-    ProtectCell cell;
-    ProtectCell* saved = protect_cells(cell);
-    cell.value = new_cons(nullptr, nullptr);
     collect_garbage();
-    EXPECT_EQ(free_count, free_before - 1);
-    protect_top = saved;
-  }
-  collect_garbage();
-  EXPECT_EQ(free_count, free_before);
+    long free_before = free_count;
+    {
+        ProtectCell cell;
+        ProtectCell *saved = protect_cells(cell);
+        cell.value = new_cons(nullptr, nullptr);
+        collect_garbage();
+        EXPECT_EQ(free_count, free_before - 1);
+        protect_top = saved;
+    }
+    collect_garbage();
+    EXPECT_EQ(free_count, free_before);
 }
 
 TEST_F(MemoryTest, ProtectCellsPushesInArgumentOrder) {
-  ProtectCell* start = protect_top;
-  ProtectCell a, b;
-  a.value = b.value = true_symbol;
-  ProtectCell* saved = protect_cells(a, b);
-  EXPECT_EQ(saved, start);
-  EXPECT_EQ(protect_top, &b);
-  EXPECT_EQ(b.next, &a);
-  EXPECT_EQ(a.next, start);
-  EXPECT_EQ(a.value, nullptr);
-  protect_top = saved;
+    ProtectCell *start = protect_top;
+    ProtectCell a, b;
+    a.value = b.value = true_symbol;
+    ProtectCell *saved = protect_cells(a, b);
+    EXPECT_EQ(saved, start);
+    EXPECT_EQ(protect_top, &b);
+    EXPECT_EQ(b.next, &a);
+    EXPECT_EQ(a.next, start);
+    EXPECT_EQ(a.value, nullptr);
+    protect_top = saved;
 }
 
 // Long chains in either cell direction are marked in constant native space,
 // and every reversed cell is restored.
 TEST_F(MemoryTest, HundredThousandLongListsInBothDirectionsAreMarked) {
-  without_stress();
-  constexpr int length = 100000;
-  for (int i = 0; i < length; ++i) keep[0].value = new_cons(new_int(i % 30000), keep[0].value);
-  for (int i = 0; i < length; ++i) keep[1].value = new_cons(keep[1].value, new_int(i % 30000));
-  long live = 4L * length;
-  make_garbage(5000);
-  collect_garbage();
-  collect_garbage();
-  long in_use = node_count - free_count;
-  EXPECT_GE(in_use, live);
-  EXPECT_LT(in_use, live + 1000);  // the oblist and the start-up symbols
+    without_stress();
+    constexpr int length = 100000;
+    for (int i = 0; i < length; ++i)
+        keep[0].value = new_cons(new_int(i % 30000), keep[0].value);
+    for (int i = 0; i < length; ++i)
+        keep[1].value = new_cons(keep[1].value, new_int(i % 30000));
+    long live = 4L * length;
+    make_garbage(5000);
+    collect_garbage();
+    collect_garbage();
+    long in_use = node_count - free_count;
+    EXPECT_GE(in_use, live);
+    EXPECT_LT(in_use, live + 1000); // the oblist and the start-up symbols
 
-  int expected = length - 1;
-  for (Node* cell = keep[0].value; cell; cell = cell->cdr, --expected) {
-    ASSERT_EQ(cell->tag, LIST);
-    ASSERT_EQ(cell->car->int_value, expected % 30000);
-    ASSERT_EQ(cell->gc_bits, 0);
-  }
-  EXPECT_EQ(expected, -1);
-  EXPECT_TRUE(verify_heap());
-  expected = length - 1;
-  for (Node* cell = keep[1].value; cell; cell = cell->car, --expected) {
-    ASSERT_EQ(cell->tag, LIST);
-    ASSERT_EQ(cell->cdr->int_value, expected % 30000);
-  }
-  EXPECT_EQ(expected, -1);
+    int expected = length - 1;
+    for (Node *cell = keep[0].value; cell; cell = cell->cdr, --expected) {
+        ASSERT_EQ(cell->tag, LIST);
+        ASSERT_EQ(cell->car->int_value, expected % 30000);
+        ASSERT_EQ(cell->gc_bits, 0);
+    }
+    EXPECT_EQ(expected, -1);
+    EXPECT_TRUE(verify_heap());
+    expected = length - 1;
+    for (Node *cell = keep[1].value; cell; cell = cell->car, --expected) {
+        ASSERT_EQ(cell->tag, LIST);
+        ASSERT_EQ(cell->cdr->int_value, expected % 30000);
+    }
+    EXPECT_EQ(expected, -1);
 }
 
 TEST_F(MemoryTest, SharedAndCyclicStructureIsMarkedOnce) {
-  keep[0].value = new_cons(new_int(1), nullptr);
-  keep[0].value->cdr = keep[0].value;                    // cdr cycle
-  keep[0].value->car = new_cons(keep[0].value, keep[0].value);  // car back into it
-  collect_garbage();
-  EXPECT_TRUE(verify_heap());
-  EXPECT_EQ(keep[0].value->cdr, keep[0].value);
-  EXPECT_EQ(keep[0].value->car->car, keep[0].value);
-  EXPECT_EQ(keep[0].value->car->cdr, keep[0].value);
+    keep[0].value = new_cons(new_int(1), nullptr);
+    keep[0].value->cdr = keep[0].value;                          // cdr cycle
+    keep[0].value->car = new_cons(keep[0].value, keep[0].value); // car back into it
+    collect_garbage();
+    EXPECT_TRUE(verify_heap());
+    EXPECT_EQ(keep[0].value->cdr, keep[0].value);
+    EXPECT_EQ(keep[0].value->car->car, keep[0].value);
+    EXPECT_EQ(keep[0].value->car->cdr, keep[0].value);
 }
 
 TEST_F(MemoryTest, OwnedStringGivesItsBytesBack) {
-  collect_garbage();
-  long before = total_bytes;
-  keep[0].value = new_string("twelve bytes");
-  EXPECT_EQ(total_bytes, before + 13);
-  keep[1].value = new_static_string("static text");
-  EXPECT_EQ(total_bytes, before + 13);
-  keep[0].value = keep[1].value = nullptr;
-  collect_garbage();
-  EXPECT_EQ(total_bytes, before);
+    collect_garbage();
+    long before = total_bytes;
+    keep[0].value = new_string("twelve bytes");
+    EXPECT_EQ(total_bytes, before + 13);
+    keep[1].value = new_static_string("static text");
+    EXPECT_EQ(total_bytes, before + 13);
+    keep[0].value = keep[1].value = nullptr;
+    collect_garbage();
+    EXPECT_EQ(total_bytes, before);
 }
 
 TEST_F(MemoryTest, DroppedOpenFileIsClosed) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  int fd = fileno(file);
-  new_fptr(file);
-  collect_garbage();
-  errno = 0;
-  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
-  EXPECT_EQ(errno, EBADF);
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    int fd = fileno(file);
+    new_fptr(file);
+    collect_garbage();
+    errno = 0;
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 TEST_F(MemoryTest, ProcessStreamsAreNeverClosed) {
-  standard_input_symbol->value = nullptr;
-  standard_output_symbol->value = nullptr;
-  new_fptr(stderr);
-  collect_garbage();
-  EXPECT_NE(fcntl(fileno(stdin), F_GETFD), -1);
-  EXPECT_NE(fcntl(fileno(stdout), F_GETFD), -1);
-  EXPECT_NE(fcntl(fileno(stderr), F_GETFD), -1);
+    standard_input_symbol->value = nullptr;
+    standard_output_symbol->value = nullptr;
+    new_fptr(stderr);
+    collect_garbage();
+    EXPECT_NE(fcntl(fileno(stdin), F_GETFD), -1);
+    EXPECT_NE(fcntl(fileno(stdout), F_GETFD), -1);
+    EXPECT_NE(fcntl(fileno(stderr), F_GETFD), -1);
 }
 
 TEST_F(MemoryTest, SegmentSizeZeroOrNegativeAddsNothing) {
-  long segments = segment_count;
-  for (long size : {0L, -3L}) {
-    segment_size = size;
-    EXPECT_FALSE(add_segment());
-  }
-  EXPECT_EQ(segment_count, segments);
+    long segments = segment_count;
+    for (long size : {0L, -3L}) {
+        segment_size = size;
+        EXPECT_FALSE(add_segment());
+    }
+    EXPECT_EQ(segment_count, segments);
 }
 
 TEST_F(MemoryTest, ExhaustedHeapAbortsWithInsufficientNodeSpace) {
-  without_stress();
-  segment_size = 0;
-  std::string report = report_of([this] {
-    for (;;) keep[0].value = new_cons(nullptr, keep[0].value);
-  });
-  EXPECT_EQ(report, "error: insufficient node space\n");
-  EXPECT_EQ(free_count, 0);
-  EXPECT_TRUE(verify_heap());  // the failed allocation left the heap intact
+    without_stress();
+    segment_size = 0;
+    std::string report = report_of([this] {
+        for (;;)
+            keep[0].value = new_cons(nullptr, keep[0].value);
+    });
+    EXPECT_EQ(report, "error: insufficient node space\n");
+    EXPECT_EQ(free_count, 0);
+    EXPECT_TRUE(verify_heap()); // the failed allocation left the heap intact
 }
 
 TEST_F(MemoryTest, StatisticsFormat) {
-  init_memory();
-  new_node(INT);
-  ::testing::internal::CaptureStdout();
-  print_memory_stats();
-  std::string text = ::testing::internal::GetCapturedStdout();
-  char expected[256];
-  std::snprintf(expected, sizeof expected,
-                "Nodes:       1000\nFree nodes:  999\nSegments:    1\nAllocate:    1000\n"
-                "Total:       %ld\nCollections: 1\n",
-                total_bytes);
-  EXPECT_EQ(text, expected);
+    init_memory();
+    new_node(INT);
+    ::testing::internal::CaptureStdout();
+    print_memory_stats();
+    std::string text = ::testing::internal::GetCapturedStdout();
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "Nodes:       1000\nFree nodes:  999\nSegments:    1\nAllocate:    1000\n"
+                  "Total:       %ld\nCollections: 1\n",
+                  total_bytes);
+    EXPECT_EQ(text, expected);
 }
 
 // Counters are wider than 16 bits: a heap of more than 32767 nodes is
 // counted and shown exactly.
 TEST_F(MemoryTest, CountersDoNotWrapOnLargeHeaps) {
-  init_memory();
-  segment_size = 30000;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(add_segment());
-  ::testing::internal::CaptureStdout();
-  print_memory_stats();
-  std::string text = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(text.substr(0, 53), "Nodes:       90000\nFree nodes:  90000\nSegments:    3\n");
-  EXPECT_EQ(node_count, 90000);
+    init_memory();
+    segment_size = 30000;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(add_segment());
+    ::testing::internal::CaptureStdout();
+    print_memory_stats();
+    std::string text = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text.substr(0, 53), "Nodes:       90000\nFree nodes:  90000\nSegments:    3\n");
+    EXPECT_EQ(node_count, 90000);
 }
 
 TEST_F(MemoryTest, CorruptTagStopsTheCollector) {
-  keep[0].value = new_cons(nullptr, nullptr);
-  Node* bad = new_node(LIST);
-  keep[0].value->car = bad;
-  bad->tag = 0;
-  // The message goes to standard output; the death test reads standard error.
-  EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); collect_garbage(); },
-              ::testing::ExitedWithCode(2), "bad node type \\(0\\) found during left scan");
-  bad->tag = 12;
-  keep[0].value->car = nullptr;
-  keep[0].value->cdr = bad;
-  EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); collect_garbage(); },
-              ::testing::ExitedWithCode(2), "bad node type \\(12\\) found during left scan");
+    keep[0].value = new_cons(nullptr, nullptr);
+    Node *bad = new_node(LIST);
+    keep[0].value->car = bad;
+    bad->tag = 0;
+    // The message goes to standard output; the death test reads standard error.
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            collect_garbage();
+        },
+        ::testing::ExitedWithCode(2), "bad node type \\(0\\) found during left scan");
+    bad->tag = 12;
+    keep[0].value->car = nullptr;
+    keep[0].value->cdr = bad;
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            collect_garbage();
+        },
+        ::testing::ExitedWithCode(2), "bad node type \\(12\\) found during left scan");
 }
 
 // ---- The memory built-ins ---------------------------------------------
 
 class MemoryBuiltinTest : public HeapTest {
- protected:
-  // Calls a handler on the arguments read from text, e.g. "(2)".
-  Node* call(BuiltinHandler handler, const char* args) {
-    keep[2].value = read_text(args);
-    return handler(keep[2].value);
-  }
+  protected:
+    // Calls a handler on the arguments read from text, e.g. "(2)".
+    Node *call(BuiltinHandler handler, const char *args) {
+        keep[2].value = read_text(args);
+        return handler(keep[2].value);
+    }
 };
 
 TEST_F(MemoryBuiltinTest, AllocChangesTheSizeOfLaterSegments) {
-  EXPECT_EQ(call(builtin_alloc, "(500)")->int_value, 1000);
-  long nodes = node_count, segments = segment_count;
-  EXPECT_EQ(call(builtin_expand, "(2)")->int_value, 2);
-  EXPECT_EQ(node_count, nodes + 1000);
-  EXPECT_EQ(segment_count, segments + 2);
-  EXPECT_EQ(call(builtin_alloc, "(1000)")->int_value, 500);
+    EXPECT_EQ(call(builtin_alloc, "(500)")->int_value, 1000);
+    long nodes = node_count, segments = segment_count;
+    EXPECT_EQ(call(builtin_expand, "(2)")->int_value, 2);
+    EXPECT_EQ(node_count, nodes + 1000);
+    EXPECT_EQ(segment_count, segments + 2);
+    EXPECT_EQ(call(builtin_alloc, "(1000)")->int_value, 500);
 }
 
 TEST_F(MemoryBuiltinTest, ExpandCountsOnlyAddedSegments) {
-  long segments = segment_count;
-  EXPECT_EQ(call(builtin_expand, "(0)")->int_value, 0);
-  EXPECT_EQ(call(builtin_expand, "(-3)")->int_value, 0);
-  EXPECT_EQ(segment_count, segments);
-  EXPECT_EQ(call(builtin_expand, "()")->int_value, 1);
-  EXPECT_EQ(segment_count, segments + 1);
-  segment_size = 0;
-  EXPECT_EQ(call(builtin_expand, "(3)")->int_value, 0);
+    long segments = segment_count;
+    EXPECT_EQ(call(builtin_expand, "(0)")->int_value, 0);
+    EXPECT_EQ(call(builtin_expand, "(-3)")->int_value, 0);
+    EXPECT_EQ(segment_count, segments);
+    EXPECT_EQ(call(builtin_expand, "()")->int_value, 1);
+    EXPECT_EQ(segment_count, segments + 1);
+    segment_size = 0;
+    EXPECT_EQ(call(builtin_expand, "(3)")->int_value, 0);
 }
 
 TEST_F(MemoryBuiltinTest, GcCountsACollection) {
-  long collections = collection_count;
-  EXPECT_EQ(call(builtin_gc, "()"), nullptr);
-  EXPECT_EQ(collection_count, collections + 1 + (gc_stress_active ? 1 : 0));
+    long collections = collection_count;
+    EXPECT_EQ(call(builtin_gc, "()"), nullptr);
+    EXPECT_EQ(collection_count, collections + 1 + (gc_stress_active ? 1 : 0));
 }
 
 TEST_F(MemoryBuiltinTest, TypeNamesTheTag) {
-  keep[3].value = new_fptr(nullptr);
-  struct Row {
-    const char* args;
-    const char* type;
-  } rows[] = {
-      {"(a)", "SYM"},  {"(\"a\")", "STR"}, {"(1)", "INT"}, {"((1))", "LIST"},
-      {"(x y z)", "SYM"},
-  };
-  for (const Row& row : rows) EXPECT_STREQ(symbol_name(call(builtin_type, row.args)), row.type);
-  EXPECT_EQ(call(builtin_type, "(nil)"), nullptr);
-  keep[2].value = new_cons(keep[3].value, nullptr);
-  EXPECT_EQ(builtin_type(keep[2].value), type_symbols[FPTR]);
+    keep[3].value = new_fptr(nullptr);
+    struct Row {
+        const char *args;
+        const char *type;
+    } rows[] = {
+        {"(a)",     "SYM" },
+        {"(\"a\")", "STR" },
+        {"(1)",     "INT" },
+        {"((1))",   "LIST"},
+        {"(x y z)", "SYM" },
+    };
+    for (const Row &row : rows)
+        EXPECT_STREQ(symbol_name(call(builtin_type, row.args)), row.type);
+    EXPECT_EQ(call(builtin_type, "(nil)"), nullptr);
+    keep[2].value = new_cons(keep[3].value, nullptr);
+    EXPECT_EQ(builtin_type(keep[2].value), type_symbols[FPTR]);
 }
 
 TEST_F(MemoryBuiltinTest, ArgumentErrors) {
-  struct Row {
-    BuiltinHandler handler;
-    const char* args;
-    const char* report;
-  } rows[] = {
-      {builtin_gc, "(1)", "error: too many arguments\n"},
-      {builtin_mem, "(1)", "error: too many arguments\n"},
-      {builtin_alloc, "()", "error: too few arguments\n"},
-      {builtin_alloc, "(a)", "error: bad argument type\n"},
-      {builtin_alloc, "(1 2)", "error: too many arguments\n"},
-      {builtin_expand, "(\"2\")", "error: bad argument type\n"},
-      {builtin_expand, "(1 2)", "error: too many arguments\n"},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(report_of([&] { call(row.handler, row.args); }), row.report) << row.args;
-  }
-  keep[2].value = new_cons(new_node(LIST), nullptr);
-  keep[2].value->car->tag = FREE;
-  EXPECT_EQ(report_of([&] { builtin_type(keep[2].value); }), "error: bad node type\n");
-  keep[2].value->car->tag = LIST;
+    struct Row {
+        BuiltinHandler handler;
+        const char *args;
+        const char *report;
+    } rows[] = {
+        {builtin_gc,     "(1)",     "error: too many arguments\n"},
+        {builtin_mem,    "(1)",     "error: too many arguments\n"},
+        {builtin_alloc,  "()",      "error: too few arguments\n" },
+        {builtin_alloc,  "(a)",     "error: bad argument type\n" },
+        {builtin_alloc,  "(1 2)",   "error: too many arguments\n"},
+        {builtin_expand, "(\"2\")", "error: bad argument type\n" },
+        {builtin_expand, "(1 2)",   "error: too many arguments\n"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(report_of([&] { call(row.handler, row.args); }), row.report) << row.args;
+    }
+    keep[2].value = new_cons(new_node(LIST), nullptr);
+    keep[2].value->car->tag = FREE;
+    EXPECT_EQ(report_of([&] { builtin_type(keep[2].value); }), "error: bad node type\n");
+    keep[2].value->car->tag = LIST;
 }
 
-}  // namespace
-}  // namespace orvel
+} // namespace
+} // namespace orvel

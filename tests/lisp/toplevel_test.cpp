@@ -10,58 +10,61 @@ namespace orvel {
 namespace {
 
 class LoadTest : public InterpTest {
- protected:
-  void SetUp() override {
-    InterpTest::SetUp();
-    char pattern[] = "/tmp/olXXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    std::string command = "rm -rf " + dir;
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-    InterpTest::TearDown();
-  }
-  // Writes name.lsp in the scratch directory; returns the name to load.
-  std::string source(const std::string& name, const std::string& text) {
-    std::ofstream(dir + "/" + name + ".lsp") << text;
-    return dir + "/" + name;
-  }
-  std::string dir;
+  protected:
+    void SetUp() override {
+        InterpTest::SetUp();
+        char pattern[] = "/tmp/olXXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override {
+        std::string command = "rm -rf " + dir;
+        if (std::system(command.c_str()) != 0)
+            ADD_FAILURE() << command;
+        InterpTest::TearDown();
+    }
+    // Writes name.lsp in the scratch directory; returns the name to load.
+    std::string source(const std::string &name, const std::string &text) {
+        std::ofstream(dir + "/" + name + ".lsp") << text;
+        return dir + "/" + name;
+    }
+    std::string dir;
 };
 
 TEST_F(LoadTest, ResultsAndAnnouncements) {
-  std::string ok = source("ok", "(setq a 1)\n'two\n");
-  std::string bad = source("bad", "(setq b 1)\n(quote)\n(setq b 2)\n");
-  std::string empty = source("empty", "; only a comment");
-  bool result = false;
-  EXPECT_EQ(run([&] { result = load_file(ok.c_str(), false, true); }), "no error: 1\ntwo\n");
-  EXPECT_TRUE(result);
-  EXPECT_EQ(run([&] { result = load_file(ok.c_str(), true, false); }),
-            "no error: ; loading \"" + ok + ".lsp\"\n");
-  EXPECT_TRUE(result);
-  EXPECT_EQ(run([&] { result = load_file(empty.c_str(), false, false); }), "no error: ");
-  EXPECT_TRUE(result);
-  // The error is reported by the load's own context; the rest is skipped.
-  EXPECT_EQ(run([&] { result = load_file(bad.c_str(), false, false); }),
-            "no error: error: too few arguments - (quote)\n");
-  EXPECT_FALSE(result);
-  EXPECT_EQ(eval_text("b"), "1");
-  EXPECT_EQ(run([&] { result = load_file((dir + "/absent").c_str(), false, false); }), "no error: ");
-  EXPECT_FALSE(result);
-  EXPECT_EQ(context_top, nullptr);
+    std::string ok = source("ok", "(setq a 1)\n'two\n");
+    std::string bad = source("bad", "(setq b 1)\n(quote)\n(setq b 2)\n");
+    std::string empty = source("empty", "; only a comment");
+    bool result = false;
+    EXPECT_EQ(report_of([&] { result = load_file(ok.c_str(), false, true); }),
+              "no error: 1\ntwo\n");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(report_of([&] { result = load_file(ok.c_str(), true, false); }),
+              "no error: ; loading \"" + ok + ".lsp\"\n");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(report_of([&] { result = load_file(empty.c_str(), false, false); }), "no error: ");
+    EXPECT_TRUE(result);
+    // The error is reported by the load's own context; the rest is skipped.
+    EXPECT_EQ(report_of([&] { result = load_file(bad.c_str(), false, false); }),
+              "no error: error: too few arguments - (quote)\n");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(eval_text("b"), "1");
+    EXPECT_EQ(report_of([&] { result = load_file((dir + "/absent").c_str(), false, false); }),
+              "no error: ");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(context_top, nullptr);
 }
 
 TEST_F(LoadTest, PathLongerThanTheLimitIsRefused) {
-  // dir is 13 characters; with "/", the name and ".lsp" the paths are 49 and 50.
-  std::string fits = source(std::string(31, 'f'), "'loaded");
-  std::string too_long = source(std::string(32, 'g'), "'loaded");
-  ASSERT_EQ(fits.size() + 4, 49u);
-  bool result = false;
-  run([&] { result = load_file(fits.c_str(), false, false); });
-  EXPECT_TRUE(result);
-  run([&] { result = load_file(too_long.c_str(), false, false); });
-  EXPECT_FALSE(result);
+    // dir is 13 characters; with "/", the name and ".lsp" the paths are 49 and 50.
+    std::string fits = source(std::string(31, 'f'), "'loaded");
+    std::string too_long = source(std::string(32, 'g'), "'loaded");
+    ASSERT_EQ(fits.size() + 4, 49u);
+    bool result = false;
+    report_of([&] { result = load_file(fits.c_str(), false, false); });
+    EXPECT_TRUE(result);
+    report_of([&] { result = load_file(too_long.c_str(), false, false); });
+    EXPECT_FALSE(result);
 }
 
-}  // namespace
-}  // namespace orvel
+} // namespace
+} // namespace orvel

@@ -38,7 +38,10 @@ inline std::string print_tree(TreeRef node, bool name_is_text = false) {
     };
     auto literal = [&](char quote) {
         const ConstEntry &c = const_table[tree_operand(node, 1)];
-        return quote + std::string(text_at(c.text)) + quote;
+        std::string text(1, quote);
+        text += text_at(c.text);
+        text += quote;
+        return text;
     };
     switch (kind) {
     case NK_EMPTY: return "_";
@@ -52,15 +55,16 @@ inline std::string print_tree(TreeRef node, bool name_is_text = false) {
     case NK_CSET: return literal('\'');
     case NK_OP:
     case NK_RES: return token_name(tree_operand(node, 1));
-    case NK_KEYWORD: return "&" + std::to_string(tree_operand(node, 1));
+    case NK_KEYWORD: return std::string("&").append(std::to_string(tree_operand(node, 1)));
     default: break;
     }
     if (kind < 1 || kind > NK_UNOP)
-        return "<kind " + std::to_string(kind) + ">";
+        return std::string("<kind ").append(std::to_string(kind)).append(">");
     std::string out = std::string("(") + kind_names[kind];
     for (int i = 1; i <= operand_counts[kind]; i++) {
         bool text = (kind == NK_PROC && i == 1) || (kind == NK_FIELD && i == 2);
-        out += " " + print_tree(tree_child(node, i), text);
+        out += ' ';
+        out += print_tree(tree_child(node, i), text);
     }
     return out + ")";
 }

@@ -122,17 +122,20 @@ TEST_P(InstallTable, ReportsRedeclarations) {
 const char *inconsistent = "t.gex, line 7: \"x\": inconsistent redeclaration\n";
 const char *redeclared = "t.gex, line 7: \"x\": redeclared identifier\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Symtab, InstallTable,
-    ::testing::Values(InstallCase{{{"x", 1, 0}, {"x", 5, 2}}, "", 0, 0},
-                      InstallCase{{{"x", 5, 2}, {"x", 1, 0}}, "", 0, 0},
-                      InstallCase{{{"x", 5, 0}, {"x", 5, 0}}, inconsistent, 1, 0},
-                      InstallCase{{{"x", 9, 1}, {"x", 5, 0}}, inconsistent, 1, 0},
-                      InstallCase{{{"x", 16, 0}, {"x", 16, 0}}, redeclared, 0, 1},
-                      InstallCase{{{"x", 16, 0}, {"x", 32, 0}}, inconsistent, 1, 0},
-                      InstallCase{{{"x", 512, 0}, {"x", 16, 0}}, inconsistent, 1, 0},
-                      InstallCase{{{"x", 512, 0}, {"x", 512, 0}}, redeclared, 0, 1},
-                      InstallCase{{{"x", 1, 0}, {"x", 1, 0}}, "", 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Symtab, InstallTable,
+                         ::testing::Values(
+                             InstallCase{
+                                 {{"x", 1, 0}, {"x", 5, 2}},
+                                 "", 0, 0
+},
+                             InstallCase{{{"x", 5, 2}, {"x", 1, 0}}, "", 0, 0},
+                             InstallCase{{{"x", 5, 0}, {"x", 5, 0}}, inconsistent, 1, 0},
+                             InstallCase{{{"x", 9, 1}, {"x", 5, 0}}, inconsistent, 1, 0},
+                             InstallCase{{{"x", 16, 0}, {"x", 16, 0}}, redeclared, 0, 1},
+                             InstallCase{{{"x", 16, 0}, {"x", 32, 0}}, inconsistent, 1, 0},
+                             InstallCase{{{"x", 512, 0}, {"x", 16, 0}}, inconsistent, 1, 0},
+                             InstallCase{{{"x", 512, 0}, {"x", 512, 0}}, redeclared, 0, 1},
+                             InstallCase{{{"x", 1, 0}, {"x", 1, 0}}, "", 0, 0}));
 
 TEST_F(TablesTest, GlobalThenProcedureTakesFlagsAndNargs) {
     uint16_t x = intern("x");

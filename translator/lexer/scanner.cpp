@@ -53,8 +53,17 @@ constexpr std::array<uint8_t, 256> build_escapes() {
     std::array<uint8_t, 256> table{};
     for (int c = 0; c < 256; c++)
         table[c] = static_cast<uint8_t>(c);
-    const char pairs[][2] = {{'b', 8},  {'d', 127}, {'e', 27}, {'f', 12}, {'l', 10},
-                             {'n', 10}, {'r', 13},  {'t', 9},  {'v', 11}};
+    const char pairs[][2] = {
+        {'b', 8  },
+        {'d', 127},
+        {'e', 27 },
+        {'f', 12 },
+        {'l', 10 },
+        {'n', 10 },
+        {'r', 13 },
+        {'t', 9  },
+        {'v', 11 }
+    };
     for (const auto &pair : pairs) {
         table[static_cast<uint8_t>(pair[0])] = static_cast<uint8_t>(pair[1]);
         table[static_cast<uint8_t>(pair[0] - 'a' + 'A')] = static_cast<uint8_t>(pair[1]);

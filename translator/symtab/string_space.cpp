@@ -13,10 +13,30 @@ struct Keyword {
 
 // Keyword names after "&", with their numbers; ended by a negative number.
 constexpr Keyword keyword_table[] = {
-    {"ascii", 1}, {"clock", 2},   {"cset", 3},   {"date", 4},     {"dateline", 5}, {"errout", 6},
-    {"fail", 7},  {"host", 8},    {"input", 9},  {"lcase", 10},   {"level", 11},   {"main", 12},
-    {"null", 13}, {"output", 14}, {"pos", 15},   {"random", 16},  {"source", 17},  {"subject", 18},
-    {"time", 19}, {"trace", 20},  {"ucase", 21}, {"version", 22}, {"options", 23}, {nullptr, -1},
+    {"ascii",    1 },
+    {"clock",    2 },
+    {"cset",     3 },
+    {"date",     4 },
+    {"dateline", 5 },
+    {"errout",   6 },
+    {"fail",     7 },
+    {"host",     8 },
+    {"input",    9 },
+    {"lcase",    10},
+    {"level",    11},
+    {"main",     12},
+    {"null",     13},
+    {"output",   14},
+    {"pos",      15},
+    {"random",   16},
+    {"source",   17},
+    {"subject",  18},
+    {"time",     19},
+    {"trace",    20},
+    {"ucase",    21},
+    {"version",  22},
+    {"options",  23},
+    {nullptr,    -1},
 };
 
 } // namespace

@@ -21,7 +21,8 @@ TreeRef last_procedure_tree = TREE_NULL;
 // occur only inside procedures), a pop never removes the bottom entry, and
 // pushes beyond the capacity are only counted.  A declaration in which the
 // pairing broke has a syntax error and is never translated, so its flags do
-// not matter; the next declaration starts balanced.
+// not matter; the next declaration starts balanced, even after a source that
+// ended inside open lists.
 namespace {
 uint16_t coexpr_context[COEXPR_CAPACITY] = {0}; // [0] is the bottom entry, always 0
 int coexpr_index = 0;                           // index of the top entry

@@ -16,12 +16,14 @@ constexpr int PRODUCTION_COUNT = 203; // productions 1..203; row 0 is the start
 
 // Row 0 is the start production that the parse-table generator adds: the
 // parser accepts after a whole source when the end marker follows.
+// clang-format off
 inline constexpr Production production_table[] = {
     {0, "start", "source", PRODUCTION_ACTION},
 #define PRODUCTION(number, left, right, kind) {number, #left, right, PRODUCTION_##kind},
 #include "syntax/productions.def"
 #undef PRODUCTION
 };
+// clang-format on
 
 static_assert(sizeof production_table / sizeof production_table[0] == PRODUCTION_COUNT + 1,
               "production count");
