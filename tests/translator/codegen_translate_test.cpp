@@ -13,6 +13,7 @@ TEST_F(Translate, SimplePatterns) {
         TreeRef (*build)();
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"x := 1", [] { return bin(TOKEN_ASSIGN, var(0), integer(0)); },
          "pnull; var 0; int 0; asgn"},
@@ -112,6 +113,7 @@ TEST_F(Translate, SimplePatterns) {
          "goto L3; lab L1; pop; mark L2; var 0; incres; coret; efail; lab L2; line 1; cofail; "
          "goto L2; lab L3; line 1; create L1"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         restart();
         EXPECT_EQ(code(c.build()), c.expected) << c.what;
@@ -192,6 +194,7 @@ TEST_F(Translate, ContextErrors) {
         const char *expected_code;
         const char *message;
     };
+    // clang-format off
     const Case cases[] = {
         {"break at procedure level", [] { return brk(var(0), 2); }, "",
          "t.gex, line 2: invalid context for break\n"},
@@ -213,6 +216,7 @@ TEST_F(Translate, ContextErrors) {
          "coret; efail; lab L2; line 1; cofail; goto L2; lab L3; line 1; create L1",
          "t.gex, line 2: invalid context for suspend\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         restart();
         testing::internal::CaptureStderr();
