@@ -215,4 +215,20 @@ TEST_F(Writers, UnknownOperatorsAreFatal) {
     EXPECT_EQ(u1(), "\t?binop\t291\n");
 }
 
+// Lines are gathered in blocks; output larger than a block, and texts longer
+// than half of one, reach the file whole and in order.
+TEST_F(Writers, OutputLargerThanTheLineBuffer) {
+    std::string expected;
+    std::string long_name(40000, 'n');
+    for (int i = 0; i < 20000; ++i) {
+        out_op_int("int", i);
+        expected += "\tint\t" + std::to_string(i) + "\n";
+        if (i % 5000 == 0) {
+            out_op_text("field", long_name.c_str());
+            expected += "\tfield\t" + long_name + "\n";
+        }
+    }
+    EXPECT_EQ(u1(), expected);
+}
+
 } // namespace
