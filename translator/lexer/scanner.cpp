@@ -40,8 +40,16 @@ constexpr std::array<uint8_t, 128> char_class_table = build_char_classes();
 
 // Characters 128..255 (and the end of input) belong to no class: outside
 // literals they begin no token and are reported as invalid characters.
+// The lookup table covers -1 (end of input) and 0..255, so no range test.
+constexpr std::array<uint8_t, 257> build_all_classes() {
+    std::array<uint8_t, 257> table{};
+    for (int c = 0; c < 128; c++)
+        table[c + 1] = char_class_table[c];
+    return table;
+}
+constexpr std::array<uint8_t, 257> all_classes = build_all_classes();
 inline uint8_t char_class(int c) {
-    return c >= 0 && c < 128 ? char_class_table[c] : 0;
+    return all_classes[c + 1];
 }
 inline bool is_space(int c) {
     return char_class(c) & CC_SPACE;
@@ -160,11 +168,11 @@ int scan_identifier(int c) {
     } while (char_class(c) & CC_IDENT);
     store_byte(p, 0);
     lookahead_char = c;
-    // Reserved words are lower case and at most nine letters long.
+    // Reserved words are lower case and of few lengths per first letter.
+    size_t length = p - string_free - 1;
     const TokenEntry *reserved = nullptr;
-    if (p - string_free <= 10 &&
-        char_class(static_cast<unsigned char>(string_base[string_free])) & CC_LOWER)
-        reserved = reserved_word(string_base + string_free, p - string_free - 1);
+    if (may_be_reserved(static_cast<unsigned char>(string_base[string_free]), length))
+        reserved = reserved_word(string_base + string_free, length);
     if (reserved != nullptr) {
         token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
         return reserved->code;

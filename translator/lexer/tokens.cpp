@@ -281,6 +281,17 @@ constexpr std::array<uint8_t, reserved_count> build_reserved_lengths() {
 }
 constexpr auto reserved_length = build_reserved_lengths();
 
+// Bit n of entry l is set when some reserved word starts with letter l and
+// has n letters, so most identifiers are rejected without a comparison.
+constexpr std::array<uint16_t, 26> build_length_masks() {
+    std::array<uint16_t, 26> masks{};
+    for (int i = 0; i < reserved_count; i++)
+        masks[token_table[first_reserved + i].name[0] - 'a'] |=
+            static_cast<uint16_t>(1u << reserved_length[i]);
+    return masks;
+}
+constexpr auto length_masks = build_length_masks();
+
 constexpr std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> build_flags() {
     std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> flags{};
     for (int i = 0; i < token_count; i++)
@@ -306,6 +317,7 @@ constexpr auto start_rows = build_start_rows();
 
 const TokenEntry *const *const reserved_index = reserved_index_rows.data();
 const uint16_t *const token_flags_by_code = flags_by_code.data();
+const uint16_t *const reserved_length_mask = length_masks.data();
 const uint16_t *const operator_start_row = start_rows.data();
 
 const TokenEntry *find_token(int code) {
@@ -320,7 +332,7 @@ const TokenEntry *reserved_word(const char *text) {
 
 const TokenEntry *reserved_word(const char *text, size_t length) {
     unsigned char first = static_cast<unsigned char>(text[0]);
-    if (first < 'a' || first > 'z')
+    if (!may_be_reserved(first, length))
         return nullptr;
     for (const TokenEntry *entry = reserved_index[first - 'a'];
          entry != nullptr && entry->code >= TOKEN_BREAK && entry->code <= TOKEN_WHILE &&

@@ -149,6 +149,16 @@ const TokenEntry *find_token(int code);
 const TokenEntry *reserved_word(const char *text);
 const TokenEntry *reserved_word(const char *text, size_t length);
 
+// For each letter a..z, a mask with bit n set when a reserved word of n
+// letters begins with it.
+extern const uint16_t *const reserved_length_mask;
+// Whether a text of this length beginning with this character may be
+// reserved (a quick test before reserved_word).
+inline bool may_be_reserved(unsigned char first, size_t length) {
+    return first >= 'a' && first <= 'z' && length < 16 &&
+           (reserved_length_mask[first - 'a'] & (1u << length));
+}
+
 // Flags of each code from TOKEN_FIRST to TOKEN_LAST, indexed by code - TOKEN_FIRST.
 extern const uint16_t *const token_flags_by_code;
 inline int token_flags(int code) {
