@@ -125,6 +125,18 @@ void complete_name(std::string &dest, const char *name) {
         dest += ".gex";
 }
 
+// Closes an output file.  A write that failed (a full disk, say) leaves the
+// file incomplete, so it is reported and counted like a file that could not
+// be created: the run must not end as if its outputs were whole.
+void close_output(FILE *stream, const std::string &name) {
+    bool failed = std::ferror(stream) != 0;
+    failed = std::fclose(stream) != 0 || failed;
+    if (failed) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program_name, name.c_str());
+        error_count++;
+    }
+}
+
 void translate_file(const char *entry) {
     static std::string completed, u1_name, u2_name;
     source_line = 1;
@@ -182,8 +194,8 @@ void translate_file(const char *entry) {
         std::fclose(source_stream);
     else
         std::clearerr(stdin);
-    std::fclose(u1_stream);
-    std::fclose(u2_stream);
+    close_output(u1_stream, u1_name);
+    close_output(u2_stream, u2_name);
     source_stream = u1_stream = u2_stream = nullptr;
 }
 
