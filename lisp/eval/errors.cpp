@@ -35,7 +35,7 @@ void enter_break(const char *message, Node *argument) {
 // built) there is no *breakenable*, and the error unwinds at once.
 void dispatch_error(const char *continue_message, const char *message, Node *argument,
                     bool continuable) {
-    if (!breakenable_symbol || !breakenable_symbol->value)
+    if (!breakenable_symbol || !breakenable_symbol->value || !native_stack_allows_break())
         error_unwind(message, argument);
     break_loop("error", continue_message, message, argument, continuable);
 }

@@ -239,6 +239,13 @@ bool add_segment() {
     auto count = static_cast<std::size_t>(segment_size);
     if (count > (SIZE_MAX - sizeof(Segment)) / sizeof(Node))
         return false;
+    // The heap has a ceiling of its own.  A host that overcommits memory
+    // never refuses a request, so without it a runaway (a list printed into
+    // itself, a huge expand) would grow until the system kills the process;
+    // with it the request is refused and allocation ends, as on a small
+    // machine, in "insufficient node space".
+    if (node_count + segment_size > max_heap_nodes)
+        return false;
     std::size_t bytes = sizeof(Segment) + count * sizeof(Node);
     auto *segment = static_cast<Segment *>(std::calloc(1, bytes));
     if (!segment)

@@ -109,6 +109,9 @@ char *new_string_space(long n); // n + 1 bytes; may collect
 char *copy_string(const char *text);
 void free_string(char *text);
 void collect_garbage();
+// Most nodes the heap may hold (about 400 MB of nodes): add_segment refuses
+// a segment that would pass it.
+constexpr long max_heap_nodes = 16L * 1024 * 1024;
 bool add_segment();
 void print_memory_stats();
 void mark_node(Node *root); // one root, by pointer reversal
@@ -149,8 +152,13 @@ inline bool is_fptr(const Node *n) {
 // is abandoned with the abort "stack overflow" (no break loop: a break loop
 // at that depth would have no stack left to work with).
 extern std::uintptr_t stack_limit_address; // lowest frame address allowed
+extern std::uintptr_t break_limit_address; // lowest frame address for a break loop
 void init_stack_guard();                   // called by init_memory
 [[noreturn]] void report_stack_overflow();
+// Whether the native stack still has room for a break loop.
+inline bool native_stack_allows_break() {
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= break_limit_address;
+}
 inline void check_native_stack() {
     if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stack_limit_address)
         report_stack_overflow();

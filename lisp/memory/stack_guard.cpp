@@ -8,6 +8,7 @@
 namespace orvel {
 
 std::uintptr_t stack_limit_address = 0;
+std::uintptr_t break_limit_address = 0;
 
 // The main thread's stack may grow to the soft RLIMIT_STACK.  Three quarters
 // of it (counted from the frame that initialises memory, which sits near the
@@ -27,6 +28,12 @@ void init_stack_guard() {
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     std::uintptr_t usable = stack / 4 * 3;
     stack_limit_address = here > usable ? here - usable : 0;
+    // A break loop reads, evaluates and prints at whatever depth it opens, so
+    // none is opened within the last eighth of the usable stack: the error is
+    // reported and unwound instead, and nested break loops cannot go on
+    // until the guard refuses even their reading.
+    std::uintptr_t break_room = usable / 8;
+    break_limit_address = stack_limit_address + break_room;
 }
 
 void report_stack_overflow() {
