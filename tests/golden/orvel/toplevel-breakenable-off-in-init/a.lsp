@@ -1,0 +1,1 @@
+(setq x 'from-a)

@@ -1,0 +1,1 @@
+(setq y 'from-c)

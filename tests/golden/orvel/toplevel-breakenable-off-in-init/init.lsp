@@ -1,0 +1,3 @@
+(setq *breakenable* nil)
+(eval 'u)
+(setq never 1)
