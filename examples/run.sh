@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both programs, then translates every gtran example program into
 # out/examples/ (its .u1 and .u2 files); a translation with errors stops the
-# script with gtran's status.
+# script with gtran's status.  Then orvel loads each examples/orvel/NAME.lsp
+# and reads NAME-session.txt as its console input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,3 +17,10 @@ for src in "$root"/examples/gtran/*.gex; do
   "$root/out/build-release/translator/gtran" "$src"
 done
 echo "translated into out/examples: $(ls *.u1 | tr '\n' ' ')"
+
+# orvel loads the tour and answers the console lines of its session.
+cd "$root/examples/orvel"
+for session in *-session.txt; do
+  "$root/out/build-release/lisp/orvel" "${session%-session.txt}" < "$session"
+  echo
+done
