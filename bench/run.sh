@@ -9,18 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-missing=()
-command -v hyperfine > /dev/null || missing+=(hyperfine)
-command -v luac5.4 > /dev/null || missing+=(lua5.4)
-command -v python3 > /dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -q && apt-get install -y -q "${missing[@]}"
-  else
-    echo "missing: ${missing[*]} (install them as root)" >&2
-    exit 1
-  fi
-fi
+bash tools/install-deps.sh hyperfine:hyperfine luac5.4:lua5.4 python3:python3
 
 gtran=${GTRAN:-}
 if [ -z "$gtran" ]; then
