@@ -16,16 +16,21 @@ void fresh_heap(long nodes) {
         add_segment();
 }
 
+// Refills the free list by a collection, outside the timing, when it runs low.
+void refill_when_low(benchmark::State &state) {
+    if (free_count < 1000) {
+        state.PauseTiming();
+        collect_garbage();
+        state.ResumeTiming();
+    }
+}
+
 // Allocation from a ready free list: one unlink per node.  The heap is
 // refilled (untimed) by a collection whenever it runs low.
 void BM_AllocateNode(benchmark::State &state) {
     fresh_heap(1000000);
     for (auto _ : state) {
-        if (free_count < 1000) {
-            state.PauseTiming();
-            collect_garbage();
-            state.ResumeTiming();
-        }
+        refill_when_low(state);
         benchmark::DoNotOptimize(new_node(LIST));
     }
     state.SetItemsProcessed(state.iterations());
@@ -36,11 +41,7 @@ BENCHMARK(BM_AllocateNode);
 void BM_AllocateCons(benchmark::State &state) {
     fresh_heap(1000000);
     for (auto _ : state) {
-        if (free_count < 1000) {
-            state.PauseTiming();
-            collect_garbage();
-            state.ResumeTiming();
-        }
+        refill_when_low(state);
         benchmark::DoNotOptimize(new_cons(nullptr, nullptr));
     }
     state.SetItemsProcessed(state.iterations());
