@@ -34,10 +34,9 @@ Node *next_arg_of_type(NodeType type, Node **cursor) {
 
 Node *eval_next_arg(Node **cursor) {
     ProtectCell form;
-    ProtectCell *saved = protect_cells(form);
+    ProtectScope scope(form);
     form.value = next_arg(cursor);
     Node *value = evaluate(form.value);
-    protect_top = saved;
     return value;
 }
 
@@ -76,11 +75,10 @@ void test_keyword_args(Node **cursor, Node **test, bool *polarity) {
 
 bool apply_test(Node *item, Node *element, Node *test) {
     ProtectCell arg_list;
-    ProtectCell *saved = protect_cells(arg_list);
+    ProtectScope scope(arg_list);
     arg_list.value = new_cons(element, nullptr);
     arg_list.value = new_cons(item, arg_list.value);
     bool matched = apply_function(test, arg_list.value) != nullptr;
-    protect_top = saved;
     return matched;
 }
 

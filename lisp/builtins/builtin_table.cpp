@@ -4,27 +4,17 @@
 
 namespace orvel {
 
-// Rows in installation order.  The evaluator's forms come first, then the
-// error built-ins, node memory and the top level; each group keeps its place
-// as further groups are added.  quote and function share one handler.
+// Rows in installation order, from builtins.def; a null row ends the table.
+// clang-format off
 const BuiltinEntry builtin_table[] = {
-    {"eval",      SUBR,  builtin_eval     },
-    {"apply",     SUBR,  builtin_apply    },
-    {"funcall",   SUBR,  builtin_funcall  },
-    {"quote",     FSUBR, builtin_quote    },
-    {"function",  FSUBR, builtin_quote    },
-    {"backquote", FSUBR, builtin_backquote},
-    {"set",       SUBR,  builtin_set      },
-    {"setq",      FSUBR, builtin_setq     },
-    {"baktrace",  SUBR,  builtin_baktrace },
-    {"gc",        SUBR,  builtin_gc       },
-    {"expand",    SUBR,  builtin_expand   },
-    {"alloc",     SUBR,  builtin_alloc    },
-    {"mem",       SUBR,  builtin_mem      },
-    {"type",      SUBR,  builtin_type     },
-    {"exit",      SUBR,  builtin_exit     },
-    {nullptr,     0,     nullptr          },
+#define BUILTIN(name, kind, handler) {name, kind, handler},
+#include "builtins/builtins.def"
+#undef BUILTIN
+    {nullptr, 0, nullptr},
 };
+// clang-format on
+static_assert(sizeof builtin_table / sizeof builtin_table[0] == 139 + 1,
+              "builtins.def lists the 139 built-ins");
 
 void define_builtin(const char *name, int kind, BuiltinHandler handler) {
     Node *symbol = intern_static(name); // interned: reachable from the oblist

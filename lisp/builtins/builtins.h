@@ -36,7 +36,9 @@ bool apply_test(Node *item, Node *element, Node *test);
 // The one way built-ins assign a variable (instance variables first).
 void assign_symbol(Node *symbol, Node *value);
 
-// ---- Built-ins of the top level --------------------------------------------
-Node *builtin_exit(Node *args);
+// ---- The handlers, one per row of builtins.def --------------------------------
+#define BUILTIN(name, kind, handler) Node *handler(Node *args);
+#include "builtins/builtins.def"
+#undef BUILTIN
 
 } // namespace orvel

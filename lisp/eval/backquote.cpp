@@ -17,7 +17,7 @@ Node *expand_backquote(Node *x) {
         return evaluate(x->cdr->car);
     }
     ProtectCell head, spliced;
-    ProtectCell *saved = protect_cells(head, spliced);
+    ProtectScope scope(head, spliced);
     Node *tail = nullptr; // last cons of the result, reachable from head
     auto append = [&](Node *cell) {
         if (tail)
@@ -57,7 +57,6 @@ Node *expand_backquote(Node *x) {
     } else {
         result = last;
     }
-    protect_top = saved;
     return result;
 }
 

@@ -10,12 +10,11 @@ namespace orvel {
 
 void bind_value(Node *symbol, Node *value) {
     ProtectCell keep;
-    ProtectCell *saved = protect_cells(keep);
+    ProtectScope scope(keep);
     keep.value = value;
     Node *pair = new_cons(symbol, symbol->value);
     binding_list = new_cons(pair, binding_list);
     symbol->value = value;
-    protect_top = saved;
 }
 
 void bind_pending(Node *symbol, Node *value) {

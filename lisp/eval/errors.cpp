@@ -100,7 +100,7 @@ BreakReply run_break_level(Context &ctx, ProtectCell &expr, bool continuable) {
 void break_loop(const char *kind, const char *continue_message, const char *message, Node *argument,
                 bool continuable) {
     ProtectCell expr;
-    ProtectCell *saved = protect_cells(expr);
+    ProtectScope scope(expr);
     expr.value = argument; // kept while the report is printed
     ++break_level;
     flush_console_line();
@@ -114,7 +114,6 @@ void break_loop(const char *kind, const char *continue_message, const char *mess
     push_context(&ctx, CTX_ERROR, true_symbol);
     BreakReply reply = run_break_level(ctx, expr, continuable);
     pop_context(&ctx);
-    protect_top = saved;
     --break_level;
     if (reply == REPLY_QUIT)
         error_unwind("quit from break loop", unbound_marker);

@@ -87,6 +87,9 @@ inline int run_in_context(Context &ctx, Body &&body) {
     } catch (const ContextJump &jump) {
         if (jump.target != &ctx)
             throw;
+        // The scopes left on the way popped their cells; the chain is the one
+        // the context saved.
+        protect_top = ctx.saved_protect_top;
         return jump.kind;
     }
 }
@@ -128,15 +131,5 @@ void print_error(const char *kind, const char *continue_message, const char *mes
                  Node *argument);
 void break_loop(const char *kind, const char *continue_message, const char *message, Node *argument,
                 bool continuable);
-
-// ---- Built-ins of the evaluator ----------------------------------------------
-Node *builtin_eval(Node *args);
-Node *builtin_apply(Node *args);
-Node *builtin_funcall(Node *args);
-Node *builtin_quote(Node *args); // also function
-Node *builtin_backquote(Node *args);
-Node *builtin_set(Node *args);
-Node *builtin_setq(Node *args);
-Node *builtin_baktrace(Node *args);
 
 } // namespace orvel

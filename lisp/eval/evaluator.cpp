@@ -34,12 +34,11 @@ Node *variable_value(Node *symbol) {
     }
     if (symbol->value == unbound_marker) {
         ProtectCell keep;
-        ProtectCell *saved = protect_cells(keep);
+        ProtectScope scope(keep);
         keep.value = symbol;
         // The user may give the symbol a value in the break loop and continue.
         while (symbol->value == unbound_marker)
             lisp_cerror("try evaluating symbol again", "unbound variable", symbol);
-        protect_top = saved;
     }
     return symbol->value;
 }
@@ -51,7 +50,7 @@ Node *variable_value(Node *symbol) {
 Node *evaluate_form(Node *form) {
     check_native_stack();
     ProtectCell function, args;
-    ProtectCell *saved = protect_cells(function, args);
+    ProtectScope scope(function, args);
     args.value = form->cdr;
     function.value = evaluate(form->car);
     Node *fn = function.value;
@@ -83,7 +82,6 @@ Node *evaluate_form(Node *form) {
         break;
     default: lisp_error("bad function");
     }
-    protect_top = saved;
     return result;
 }
 
@@ -91,7 +89,7 @@ Node *evaluate_arguments(Node *forms) {
     if (!forms)
         return nullptr;
     ProtectCell head;
-    ProtectCell *saved = protect_cells(head);
+    ProtectScope scope(head);
     Node *tail = nullptr;
     for (Node *p = forms; p; p = p->cdr) {
         if (p->tag != LIST)
@@ -107,7 +105,6 @@ Node *evaluate_arguments(Node *forms) {
         Node *value = evaluate(p->car);
         cell->car = value;
     }
-    protect_top = saved;
     return head.value;
 }
 
@@ -130,7 +127,7 @@ Node *apply_closure(Node *function, Node *args) {
     // the only reference (a closure passed as a value, an argument list built
     // on the fly), and the body may rebind the symbol the function came from.
     ProtectCell fn, arg_list, body, outer_pending;
-    ProtectCell *saved = protect_cells(fn, arg_list, body, outer_pending);
+    ProtectScope scope(fn, arg_list, body, outer_pending);
     fn.value = function;
     arg_list.value = args;
     Node *definition = function->cdr;
@@ -147,7 +144,6 @@ Node *apply_closure(Node *function, Node *args) {
     while (body.value)
         result = eval_next_arg(&body.value);
     close_binding_group(outer_pending, mark);
-    protect_top = saved;
     return result;
 }
 
@@ -209,7 +205,7 @@ void bind_formals(Node *formals, Node *args) {
 
 Node *call_eval_hook(Node *form) {
     ProtectCell hook, hook_args;
-    ProtectCell *saved = protect_cells(hook, hook_args);
+    ProtectScope scope(hook, hook_args);
     hook.value = evalhook_symbol->value;
     hook_args.value = new_cons(form, nullptr);
     Node *mark = binding_list;
@@ -217,7 +213,6 @@ Node *call_eval_hook(Node *form) {
     bind_value(applyhook_symbol, nullptr);
     Node *result = apply_function(hook.value, hook_args.value);
     unbind_to(mark);
-    protect_top = saved;
     return result;
 }
 

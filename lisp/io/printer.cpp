@@ -114,11 +114,10 @@ static void print_node(Node *stream, Node *expr, bool escape) {
 // are kept alive for the whole print.
 void print_expr(Node *stream, Node *expr, bool escape) {
     ProtectCell keep_stream, keep_expr;
-    ProtectCell *saved = protect_cells(keep_stream, keep_expr);
+    ProtectScope scope(keep_stream, keep_expr);
     keep_stream.value = stream;
     keep_expr.value = expr;
     print_node(stream, expr, escape);
-    protect_top = saved;
 }
 
 void print_newline(Node *stream) {

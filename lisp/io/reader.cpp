@@ -71,11 +71,10 @@ static void read_required_item(Node *stream, Node **expr) {
 // (head x) for a quote abbreviation; the prefix character is already taken.
 static Node *read_quoted(Node *stream, Node *head) {
     ProtectCell form;
-    ProtectCell *saved = protect_cells(form);
+    ProtectScope scope(form);
     form.value = new_cons(head, nullptr);
     form.value->cdr = new_node(LIST);
     read_required_item(stream, &form.value->cdr->car);
-    protect_top = saved;
     return form.value;
 }
 
@@ -83,7 +82,7 @@ static Node *read_quoted(Node *stream, Node *head) {
 static Node *read_list(Node *stream) {
     ++reader_depth;
     ProtectCell head;
-    ProtectCell *saved = protect_cells(head);
+    ProtectScope scope(head);
     stream_getc(stream);
     Node *last = nullptr; // reachable from head
     for (;;) {
@@ -110,7 +109,6 @@ static Node *read_list(Node *stream) {
         read_required_item(stream, &cons->car);
     }
     stream_getc(stream);
-    protect_top = saved;
     --reader_depth;
     return head.value;
 }
@@ -191,10 +189,9 @@ static Node *read_atom(Node *stream) {
 bool read_expr(Node *stream, Node **expr) {
     reader_depth = 0;
     ProtectCell keep_stream;
-    ProtectCell *saved = protect_cells(keep_stream);
+    ProtectScope scope(keep_stream);
     keep_stream.value = stream;
     bool found = read_item(stream, expr);
-    protect_top = saved;
     return found;
 }
 

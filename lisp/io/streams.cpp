@@ -110,7 +110,7 @@ void stream_putc(Node *stream, int ch) {
         return;
     if (stream->tag == LIST) {
         ProtectCell queue, cons;
-        ProtectCell *saved = protect_cells(queue, cons);
+        ProtectScope scope(queue, cons);
         queue.value = stream;
         cons.value = new_node(LIST);
         cons.value->car = new_int(ch);
@@ -126,7 +126,6 @@ void stream_putc(Node *stream, int ch) {
         else
             queue.value->car = cons.value;
         queue.value->cdr = cons.value;
-        protect_top = saved;
         return;
     }
     if (stream->tag != FPTR) {

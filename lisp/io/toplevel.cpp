@@ -34,12 +34,11 @@ void init_interpreter() {
 
 void print_value_line(Node *value) {
     ProtectCell keep; // printing to a character queue allocates
-    ProtectCell *saved = protect_cells(keep);
+    ProtectScope scope(keep);
     keep.value = value;
     Node *stream = standard_output_symbol->value;
     print_expr(stream, value, true);
     print_newline(stream);
-    protect_top = saved;
 }
 
 // Only the console knows whether its line is partly read (prompt_pending).
@@ -58,7 +57,7 @@ void flush_console_line() {
 
 bool load_file(const char *name, bool verbose, bool print) {
     ProtectCell file, expr;
-    ProtectCell *saved = protect_cells(file, expr);
+    ProtectScope scope(file, expr);
     file.value = new_fptr(nullptr);
     char path[LOAD_PATH_LIMIT + 1];
     int length = std::snprintf(path, sizeof path, "%s.lsp", name);
@@ -67,10 +66,8 @@ bool load_file(const char *name, bool verbose, bool print) {
     // A path that does not fit the path buffer is refused like a file that
     // cannot be opened.
     std::FILE *stream = length > LOAD_PATH_LIMIT ? nullptr : std::fopen(path, "r");
-    if (!stream) {
-        protect_top = saved;
+    if (!stream)
         return false;
-    }
     file.value->file = stream;
     file.value->saved_char = 0;
     Context ctx;
@@ -86,7 +83,6 @@ bool load_file(const char *name, bool verbose, bool print) {
     if (file.value->file)
         std::fclose(file.value->file);
     file.value->file = nullptr;
-    protect_top = saved;
     return kind == 0;
 }
 
@@ -107,7 +103,7 @@ int run_orvel(int argc, char **argv) {
     // The expression cell is protected below the top-level context, so the
     // protection chain that the context restores after an error still holds it.
     ProtectCell expr;
-    ProtectCell *saved = protect_cells(expr);
+    ProtectScope scope(expr);
     Context top;
     push_context(&top, CTX_ERROR, true_symbol);
 
@@ -142,7 +138,6 @@ int run_orvel(int argc, char **argv) {
         after_error = true;
     }
     pop_context(&top);
-    protect_top = saved;
     std::fflush(stdout);
     return 0;
 }

@@ -298,13 +298,12 @@ bool verify_heap() {
 
 Node *new_cons(Node *car, Node *cdr) {
     ProtectCell keep_car, keep_cdr;
-    ProtectCell *saved = protect_cells(keep_car, keep_cdr);
+    ProtectScope scope(keep_car, keep_cdr);
     keep_car.value = car;
     keep_cdr.value = cdr;
     Node *cons = new_node(LIST);
     cons->car = keep_car.value;
     cons->cdr = keep_cdr.value;
-    protect_top = saved;
     return cons;
 }
 
@@ -316,12 +315,11 @@ Node *new_int(int value) {
 
 Node *new_string(const char *text) {
     ProtectCell keep;
-    ProtectCell *saved = protect_cells(keep);
+    ProtectScope scope(keep);
     keep.value = new_node(STR);
     // The node is still textless (NULL) while copy_string may collect.
     keep.value->string_kind = STRING_OWNED;
     keep.value->string_text = copy_string(text);
-    protect_top = saved;
     return keep.value;
 }
 

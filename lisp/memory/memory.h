@@ -100,6 +100,23 @@ inline ProtectCell *protect_cells(Cells &...cells) {
     return previous;
 }
 
+// The usual form: the cells of one activation, pushed when the scope opens
+// and popped on every way out of it.  A jump through a context restores the
+// chain saved in the context itself, whatever the scopes it leaves do.
+//     ProtectCell list, item;
+//     ProtectScope scope(list, item);
+class ProtectScope {
+  public:
+    template <typename... Cells>
+    explicit ProtectScope(Cells &...cells) : saved_(protect_cells(cells...)) {}
+    ~ProtectScope() { protect_top = saved_; }
+    ProtectScope(const ProtectScope &) = delete;
+    ProtectScope &operator=(const ProtectScope &) = delete;
+
+  private:
+    ProtectCell *saved_; // protect_top before the scope's cells
+};
+
 // ---- Allocation and collection ------------------------------------------
 void init_memory();
 // A fresh node of the tag with both cells NIL; may collect; aborts with
@@ -221,12 +238,5 @@ void init_symbols();
 // The remaining start-up symbols, in their fixed order, with their values;
 // run after the built-ins are installed.
 void init_startup_symbols();
-
-// ---- Built-ins of node memory (SUBRs) ---------------------------------
-Node *builtin_gc(Node *args);
-Node *builtin_expand(Node *args);
-Node *builtin_alloc(Node *args);
-Node *builtin_mem(Node *args);
-Node *builtin_type(Node *args);
 
 } // namespace orvel

@@ -39,7 +39,7 @@ Node *type_symbols[NODE_TYPE_LIMIT] = {};
 
 Node *make_symbol(const char *name, int kind) {
     ProtectCell symbol;
-    ProtectCell *saved = protect_cells(symbol);
+    ProtectScope scope(symbol);
     symbol.value = new_node(SYM);
     // A keyword evaluates to itself; every other new symbol starts unbound.
     symbol.value->value = name[0] == ':' ? symbol.value : unbound_marker;
@@ -51,7 +51,6 @@ Node *make_symbol(const char *name, int kind) {
     print_name = symbol.value->sym_info->car;
     print_name->string_kind = kind == STRING_STATIC ? STRING_STATIC : STRING_OWNED;
     print_name->string_text = text;
-    protect_top = saved;
     return symbol.value;
 }
 
@@ -75,7 +74,7 @@ Node *intern(const char *name, int kind) {
     // before and at stay reachable from the oblist while the new entry is
     // built; it is linked in only once it is complete.
     ProtectCell entry;
-    ProtectCell *saved = protect_cells(entry);
+    ProtectScope scope(entry);
     entry.value = new_node(LIST);
     Node *symbol = make_symbol(name, kind);
     entry.value->car = symbol;
@@ -84,7 +83,6 @@ Node *intern(const char *name, int kind) {
         before->cdr = entry.value;
     else
         oblist_symbol->value = entry.value;
-    protect_top = saved;
     return symbol;
 }
 
@@ -114,13 +112,12 @@ void put_property(Node *sym, Node *value, Node *indicator) {
         return;
     }
     ProtectCell keep_sym, keep_indicator, rest;
-    ProtectCell *saved = protect_cells(keep_sym, keep_indicator, rest);
+    ProtectScope scope(keep_sym, keep_indicator, rest);
     keep_sym.value = sym;
     keep_indicator.value = indicator;
     rest.value = new_cons(value, sym->sym_info->cdr);
     Node *pair = new_cons(keep_indicator.value, rest.value);
     keep_sym.value->sym_info->cdr = pair;
-    protect_top = saved;
 }
 
 void remove_property(Node *sym, Node *indicator) {
