@@ -6,9 +6,6 @@
 namespace orvel {
 
 // == setf_builtin.cpp
-Node *builtin_setf(Node *) {
-    lisp_error("not yet built");
-}
 
 // == symbol_builtins.cpp
 Node *builtin_defun(Node *) {
