@@ -261,18 +261,6 @@ Node *builtin_itoa(Node *) {
 Node *builtin_read(Node *) {
     lisp_error("not yet built");
 }
-Node *builtin_print(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_prin1(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_princ(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_terpri(Node *) {
-    lisp_error("not yet built");
-}
 Node *builtin_flatsize(Node *) {
     lisp_error("not yet built");
 }
