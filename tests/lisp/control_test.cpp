@@ -128,6 +128,11 @@ TEST_F(ControlTest, LoopsStepOrderAndResults) {
   // do steps every variable from the previous values; do* in turn.
         {"(do ((l '(a b c) (apply tail l)) (seen nil l)) ((if l nil t) seen))",                    "(c)"                                               },
         {"(do* ((l '(a b c) (apply tail l)) (seen nil l)) ((if l nil t) seen))",                   "nil"                                               },
+ // More stepped variables than the stepping keeps in cells of its own.
+        {"(do ((a 1 b) (b 2 c) (c 3 d) (d 4 e) (e 5 f) (f 6 a) (n '(x y) (apply tail n)))"
+         "    ((if n nil t) `(,a ,b ,c ,d ,e ,f)))",                                      "(3 4 5 6 1 2)"                                     },
+        {"(do* ((a 1 b) (b 2 c) (c 3 d) (d 4 e) (e 5 f) (f 6 a) (n '(x y) (apply tail n)))"
+         "    ((if n nil t) `(,a ,b ,c ,d ,e ,f)))",                                      "(3 4 5 6 2 3)"                                     },
         {"(setq x 5) (do ((x 1) (y x)) (t y))",                                                    "5"                                                 },
         {"(setq x 5) (do* ((x 1) (y x)) (t y))",                                                   "1"                                                 },
  // Step forms run in order, after the body; unstepped variables stay.
