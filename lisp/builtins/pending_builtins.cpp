@@ -11,36 +11,6 @@ Node *builtin_setf(Node *) {
 }
 
 // == symbol_builtins.cpp
-Node *builtin_defun(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_defmacro(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_gensym(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_make_symbol(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_intern(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbol_name(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbol_value(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbol_plist(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_get(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_remprop(Node *) {
-    lisp_error("not yet built");
-}
 
 // == list_builtins.cpp
 Node *builtin_car(Node *) {
@@ -126,27 +96,6 @@ Node *builtin_delete(Node *) {
 }
 
 // == predicate_builtins.cpp
-Node *builtin_atom(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbolp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_numberp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_boundp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_null(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_listp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_consp(Node *) {
-    lisp_error("not yet built");
-}
 
 // == arithmetic_builtins.cpp
 Node *builtin_minusp(Node *) {
@@ -166,15 +115,6 @@ Node *builtin_oddp(Node *) {
 }
 
 // == predicate_builtins.cpp
-Node *builtin_eq(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_eql(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_equal(Node *) {
-    lisp_error("not yet built");
-}
 
 // == control_builtins.cpp
 Node *builtin_cond(Node *) {
