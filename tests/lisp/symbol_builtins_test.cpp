@@ -22,6 +22,7 @@ TEST_F(SymbolBuiltinsTest, DefinitionsTable) {
         {"(defun f (a &rest r) `(,a ,r)) (f 1 2 3)",                          "(1 (2 3))"                                      },
         {"(defun e0 ()) e0",                                                  "(lambda nil)"                                   },
         {"(defun e0 ()) (e0)",                                                "nil"                                            },
+        {"(defun fact (n) (if (= n 0) 1 (* n (fact (1- n))))) (fact 6)",      "720"                                            },
         {"(defun f () 1) (defun f () 2) (f)",                                 "2"                                              },
         {"(defun atom (x) 'mine) (atom 1)",                                   "mine"                                           },
         {"(defmacro m (x) `(quote ,x))",                                      "m"                                              },
