@@ -103,73 +103,7 @@ Node *builtin_delete(Node *) {
 // == arithmetic_builtins.cpp
 
 // == string_builtins.cpp
-Node *builtin_strlen(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_strcat(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_substr(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_ascii(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_chr(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_atoi(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_itoa(Node *) {
-    lisp_error("not yet built");
-}
 
 // == io_builtins.cpp
-Node *builtin_read(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_flatsize(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_flatc(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_explode(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_explodec(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_implode(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_maknam(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_openi(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_openo(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_close(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_read_char(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_peek_char(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_write_char(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_readline(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_load(Node *) {
-    lisp_error("not yet built");
-}
 
 } // namespace orvel
