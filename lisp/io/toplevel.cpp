@@ -29,6 +29,7 @@ void init_interpreter() {
         lisp_abort("insufficient memory");
     break_level = 0;
     install_builtins();
+    init_symbol_builtins();
     init_startup_symbols();
 }
 
