@@ -8,36 +8,6 @@ namespace orvel {
 // == setf_builtin.cpp
 
 // == symbol_builtins.cpp
-Node *builtin_defun(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_defmacro(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_gensym(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_make_symbol(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_intern(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbol_name(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbol_value(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbol_plist(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_get(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_remprop(Node *) {
-    lisp_error("not yet built");
-}
 
 // == list_builtins.cpp
 Node *builtin_car(Node *) {
@@ -123,113 +93,17 @@ Node *builtin_delete(Node *) {
 }
 
 // == predicate_builtins.cpp
-Node *builtin_atom(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_symbolp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_numberp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_boundp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_null(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_listp(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_consp(Node *) {
-    lisp_error("not yet built");
-}
 
 // == arithmetic_builtins.cpp
 
 // == predicate_builtins.cpp
-Node *builtin_eq(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_eql(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_equal(Node *) {
-    lisp_error("not yet built");
-}
 
 // == control_builtins.cpp
 
 // == arithmetic_builtins.cpp
 
 // == string_builtins.cpp
-Node *builtin_strlen(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_strcat(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_substr(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_ascii(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_chr(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_atoi(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_itoa(Node *) {
-    lisp_error("not yet built");
-}
 
 // == io_builtins.cpp
-Node *builtin_read(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_flatsize(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_flatc(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_explode(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_explodec(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_implode(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_maknam(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_openi(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_openo(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_close(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_read_char(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_peek_char(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_write_char(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_readline(Node *) {
-    lisp_error("not yet built");
-}
-Node *builtin_load(Node *) {
-    lisp_error("not yet built");
-}
 
 } // namespace orvel
