@@ -1,5 +1,4 @@
-// List built-ins of orvel: car/cdr paths, building and walking lists, searching with the :test
-// pair, substitution, mapping and destructive changes.
+// List built-ins of orvel: car/cdr paths, building, searching, substitution, mapping, surgery.
 //
 // Every walk goes along the cdr chain in a loop, never by native recursion, so
 // lists of any length are safe; a dotted tail ends the walk as each built-in
@@ -186,14 +185,27 @@ Node *map_lists(Node *args, bool pass_tails, bool collect) {
     ProtectScope scope(function, first, tails, call_args, results);
     function.value = next_arg(&args);
     first.value = next_arg_of_type(LIST, &args);
-    Node *more = args; // the further lists, all checked before anything runs
-    for (Node *rest = more; rest;)
-        next_arg_of_type(LIST, &rest);
+    bool several = args != nullptr;
+    if (several) {
+        // The further lists are all checked before anything runs.  Several
+        // cursors are kept in a list of their own, one cons per list argument,
+        // made once for the whole mapping.
+        for (Node *rest = args; rest;)
+            next_arg_of_type(LIST, &rest);
+        tails.value = new_cons(first.value, nullptr);
+        Node *tails_end = tails.value;
+        for (Node *rest = args; rest; rest = rest->cdr) {
+            tails_end->cdr = new_cons(rest->car, nullptr);
+            tails_end = tails_end->cdr;
+        }
+    }
+    // Looked up once the arguments are no longer needed: the lookup may open
+    // a break loop.
     if (is_symbol(function.value))
         function.value = evaluate(function.value);
     Node *results_tail = nullptr;
 
-    if (!more) {
+    if (!several) {
         // One list: its tail is the only cursor.
         tails.value = first.value;
         while (is_cons(tails.value)) {
@@ -212,14 +224,6 @@ Node *map_lists(Node *args, bool pass_tails, bool collect) {
         return collect ? results.value : first.value;
     }
 
-    // Several lists: the cursors are kept in a list of their own, one cons per
-    // list argument, made once for the whole mapping.
-    tails.value = new_cons(first.value, nullptr);
-    Node *tails_end = tails.value;
-    for (Node *rest = more; rest; rest = rest->cdr) {
-        tails_end->cdr = new_cons(rest->car, nullptr);
-        tails_end = tails_end->cdr;
-    }
     for (;;) {
         for (Node *t = tails.value; t; t = t->cdr)
             if (!is_cons(t->car))

@@ -1,5 +1,4 @@
-// Tests of the list built-ins: car/cdr paths, building, searching with the :test pair,
-// substitution, mapping, destructive changes, and walks of long and deep data.
+// Tests of the list built-ins, on small cases and on long, deep and self-changing data.
 #include <cstdint>
 #include <string>
 
