@@ -29,6 +29,7 @@ void init_interpreter() {
         lisp_abort("insufficient memory");
     break_level = 0;
     install_builtins();
+    init_symbol_builtins();
     init_startup_symbols();
 }
 
@@ -86,6 +87,15 @@ bool load_file(const char *name, bool verbose, bool print) {
     return kind == 0;
 }
 
+int end_of_run() {
+    close_open_files();
+    std::fflush(stdout);
+    if (!file_output_lost)
+        return 0;
+    std::fputs("file write failed\n", stderr);
+    return 1;
+}
+
 int run_orvel(int argc, char **argv) {
     std::fputs(BANNER, stdout);
 
@@ -138,8 +148,7 @@ int run_orvel(int argc, char **argv) {
         after_error = true;
     }
     pop_context(&top);
-    std::fflush(stdout);
-    return 0;
+    return end_of_run();
 }
 
 } // namespace orvel
