@@ -15,9 +15,10 @@ Node *found_class = nullptr;
 
 namespace {
 
-// Roots of the global handles above.  They are pushed while the protection
-// chain is still empty at start-up, so they stay below every cell pushed
-// later, and every context saves and restores the chain above them.
+// Roots of the global handles above.  They hang at the bottom of the
+// protection chain, below the cells of every routine that is running, so no
+// scope that ends pops them; a context saves and restores only the chain
+// above them.
 enum ObjectRoot {
     ROOT_CLASS,
     ROOT_OBJECT,
@@ -29,12 +30,16 @@ enum ObjectRoot {
 };
 ProtectCell object_roots[ROOT_COUNT];
 
-void push_object_roots() {
-    for (ProtectCell &cell : object_roots) {
-        cell.value = nullptr;
-        cell.next = protect_top;
-        protect_top = &cell;
+void install_object_roots() {
+    for (int i = 0; i < ROOT_COUNT; ++i) {
+        object_roots[i].value = nullptr;
+        object_roots[i].next = i + 1 < ROOT_COUNT ? &object_roots[i + 1] : nullptr;
     }
+    // Once on the chain (a second start-up on the same heap), they stay where they are.
+    ProtectCell **link = &protect_top;
+    while (*link && *link != &object_roots[0])
+        link = &(*link)->next;
+    *link = &object_roots[0];
 }
 
 Node *intern_rooted(const char *name, ObjectRoot root) {
@@ -150,7 +155,7 @@ void add_builtin_method(Node *cls, const char *name, BuiltinHandler handler) {
 }
 
 void init_objects() {
-    push_object_roots();
+    install_object_roots();
     class_class = nullptr;
     object_class = nullptr;
     found_class = nullptr;
