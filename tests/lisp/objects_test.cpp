@@ -169,11 +169,11 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
         InterpTest::SetUp();
         define_a();
         // cdr-of-new: a built-in giving the method node of Class's new.
-        Node *cdr_of_new = new_node(SUBR);
-        cdr_of_new->handler = [](Node *) -> Node * {
+        Node *name = sym("cdr-of-new");
+        name->value = new_node(SUBR);
+        name->value->handler = [](Node *) -> Node * {
             return lookup_method(class_class, new_symbol)->cdr;
         };
-        sym("cdr-of-new")->value = cdr_of_new;
         std::string got = eval_text(c.text);
         EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected);
     }
