@@ -1,5 +1,5 @@
-// Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local
-// exits.
+// Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, message
+// sends, non-local exits.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,6 +80,23 @@ void BM_Backquote(benchmark::State &state) {
     run_form(state, "(setq e '(1 2 3))", "`(a ,e ,@e b c)");
 }
 BENCHMARK(BM_Backquote);
+
+// A message to a method of the receiver's own class: one walk of its
+// message list, the bindings of self, msgclass and the formal.
+void BM_MessageSendOwnClass(benchmark::State &state) {
+    run_form(state, "(setq a ((((Class 'new) 'ivars '(x)) 'answer 'same '(v) '(v)) 'new))",
+             "(a 'same 1)");
+}
+BENCHMARK(BM_MessageSendOwnClass);
+
+// A message to a method two classes up, whose body reads an instance variable.
+void BM_MessageSendInheritedReadsVariable(benchmark::State &state) {
+    run_form(state,
+             "(setq c ((Class 'new (Class 'new (((Class 'new) 'ivars '(x)) 'answer 'getx '() "
+             "'(x)))) 'new))",
+             "(c 'getx)");
+}
+BENCHMARK(BM_MessageSendInheritedReadsVariable);
 
 // throw_to_tag from one level inside a catching context.
 void BM_ThrowToContext(benchmark::State &state) {
