@@ -1,5 +1,5 @@
-// Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, message
-// sends, non-local exits.
+// Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local
+// exits, local binding and loops, message sends.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,6 +80,21 @@ void BM_Backquote(benchmark::State &state) {
     run_form(state, "(setq e '(1 2 3))", "`(a ,e ,@e b c)");
 }
 BENCHMARK(BM_Backquote);
+
+// Two parallel bindings made and undone around a one-form body.
+void BM_LetTwoBindings(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "(let ((x 2) (y x)) y)");
+}
+BENCHMARK(BM_LetTwoBindings);
+
+// A dotimes loop of 1000 turns over an empty body; reports turns per second.
+void BM_DotimesLoop(benchmark::State &state) {
+    Session session("nil", "(dotimes (i 1000))");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate(session.form.value));
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_DotimesLoop);
 
 // A message to a method of the receiver's own class: one walk of its
 // message list, the bindings of self, msgclass and the formal.

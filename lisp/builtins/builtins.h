@@ -19,6 +19,9 @@ extern const BuiltinEntry builtin_table[];
 void define_builtin(const char *name, int kind, BuiltinHandler handler);
 void install_builtins(); // define_builtin for every row, in table order
 
+// The start-up state of gensym: prefix "G", counter 1.
+void init_symbol_builtins();
+
 // ---- Argument access: each advances *cursor ----------------------------------
 // Errors ("too few arguments", "bad argument type", ...) go through lisp_error.
 Node *next_arg(Node **cursor);                        // a keyword is never positional

@@ -3,15 +3,15 @@
 #include <cstdlib>
 
 #include "builtins/builtins.h"
+#include "io/io.h"
 
 namespace orvel {
 
-// Ends the program at once with status 0; open files are flushed and closed
-// by the normal process exit.
+// (exit): ends the program at once, with status 0 unless a file lost output;
+// the files still open are flushed and closed first.
 Node *builtin_exit(Node *args) {
     no_more_args(args);
-    std::fflush(stdout);
-    std::exit(0);
+    std::exit(end_of_run());
 }
 
 } // namespace orvel

@@ -47,6 +47,10 @@ void init_interpreter();
 // longer than LOAD_PATH_LIMIT characters, or an error ended the load.
 constexpr int LOAD_PATH_LIMIT = 49;
 bool load_file(const char *name, bool verbose, bool print);
+// The end of every run (end of console input, exit): closes the files left
+// open, so that their text is written, and flushes the console.  Output that
+// a file lost is reported on standard error; the exit status is then 1.
+int end_of_run();
 void print_value_line(Node *value); // escaped, then a newline, on *standard-output*
 void flush_console_line();          // drop the rest of a partly read console line
 

@@ -82,7 +82,9 @@ int stream_getc(Node *stream) {
         stream->saved_char = 0;
         return ch;
     }
-    if (!stream->file)
+    // A file opened for output reads as the end of input without being
+    // touched, so its error indicator records failed writes only.
+    if (!stream->file || stream->file_mode == FILE_OUTPUT)
         return END_OF_INPUT;
     return file_getc(stream->file);
 }

@@ -31,6 +31,7 @@ void init_interpreter() {
     break_level = 0;
     init_objects();
     install_builtins();
+    init_symbol_builtins();
     init_startup_symbols();
 }
 
@@ -88,6 +89,15 @@ bool load_file(const char *name, bool verbose, bool print) {
     return kind == 0;
 }
 
+int end_of_run() {
+    close_open_files();
+    std::fflush(stdout);
+    if (!file_output_lost)
+        return 0;
+    std::fputs("file write failed\n", stderr);
+    return 1;
+}
+
 int run_orvel(int argc, char **argv) {
     std::fputs(BANNER, stdout);
 
@@ -140,8 +150,7 @@ int run_orvel(int argc, char **argv) {
         after_error = true;
     }
     pop_context(&top);
-    std::fflush(stdout);
-    return 0;
+    return end_of_run();
 }
 
 } // namespace orvel

@@ -71,6 +71,7 @@ void init_memory() {
     oblist_symbol = nullptr;
     binding_list = pending_bindings = nullptr;
     protect_top = nullptr;
+    file_output_lost = false;
     init_stack_guard();
 }
 
@@ -207,10 +208,11 @@ static void sweep_segments() {
             }
             if (node->tag == STR && node->string_kind == STRING_OWNED && node->string_text)
                 free_string(node->string_text);
-            else if (node->tag == FPTR && node->file && !is_process_stream(node->file))
-                std::fclose(node->file);
+            else if (node->tag == FPTR && node->file && !close_fptr_file(node))
+                file_output_lost = true;
             node->tag = FREE;
             node->gc_bits = 0;
+            node->file_mode = FILE_INPUT;
             node->left = nullptr;
             node->right = free_list;
             free_list = node;
@@ -334,7 +336,36 @@ Node *new_fptr(std::FILE *file) {
     Node *node = new_node(FPTR);
     node->file = file;
     node->saved_char = 0;
+    node->file_mode = FILE_INPUT;
     return node;
+}
+
+// ---- Files of FPTR nodes ----------------------------------------------
+
+bool file_output_lost = false;
+
+bool close_fptr_file(Node *fptr) {
+    std::FILE *file = fptr->file;
+    fptr->file = nullptr;
+    fptr->saved_char = 0;
+    if (!file || is_process_stream(file))
+        return true;
+    // A write that failed earlier (a buffer flushed to a full disk) leaves
+    // the error indicator set even when the final flush succeeds.
+    bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0)
+        failed = true;
+    return !(failed && fptr->file_mode == FILE_OUTPUT);
+}
+
+void close_open_files() {
+    for (Segment *segment = segment_list; segment; segment = segment->next) {
+        Node *node = segment_nodes(segment);
+        for (long i = 0; i < segment->node_count; ++i)
+            if (node[i].tag == FPTR && node[i].file && !is_process_stream(node[i].file) &&
+                !close_fptr_file(&node[i]))
+                file_output_lost = true;
+    }
 }
 
 } // namespace orvel

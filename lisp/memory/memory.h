@@ -37,11 +37,18 @@ enum StringKind : int {
     STRING_STATIC = 1, // text lives for the whole run
 };
 
+// Direction of the file of an FPTR node, its file_mode.
+enum FileMode : std::uint8_t {
+    FILE_INPUT = 0,  // read from (the default of every FPTR node)
+    FILE_OUTPUT = 1, // written to: closing it reports whether its text was written in full
+};
+
 // One datum.  The two cells are named per type; all names of one cell alias
 // the same storage, and a freed node has both cells all-zero (NIL).
 struct Node {
-    std::uint8_t tag;     // NodeType
-    std::uint8_t gc_bits; // GcBit flags
+    std::uint8_t tag;       // NodeType
+    std::uint8_t gc_bits;   // GcBit flags
+    std::uint8_t file_mode; // FPTR: FileMode; 0 in every other node
     union {
         Node *left;
         Node *car;              // LIST
@@ -141,7 +148,20 @@ Node *new_cons(Node *car, Node *cdr);
 Node *new_int(int value);                  // stored modulo 65536 as signed 16-bit
 Node *new_string(const char *text);        // owned copy of the text
 Node *new_static_string(const char *text); // text used in place, never released
-Node *new_fptr(std::FILE *file);
+Node *new_fptr(std::FILE *file);           // FILE_INPUT
+
+// ---- Files of FPTR nodes ------------------------------------------------
+// Closes the node's file and leaves the node closed (file NULL).  The
+// process's own standard streams stay open for later output.  False when the
+// file was opened for output and a write to it or the final flush failed:
+// its text is incomplete.
+bool close_fptr_file(Node *fptr);
+// Set when an output file closed by the collector or by close_open_files
+// lost text; nobody could be told at that moment.
+extern bool file_output_lost;
+// Closes every file still open in a node, at the end of the run (the
+// process's own streams stay open).
+void close_open_files();
 
 // Fast type tests; NIL is of no type.
 inline bool is_cons(const Node *n) {

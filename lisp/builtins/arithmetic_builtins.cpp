@@ -1,0 +1,258 @@
+// Built-ins of integer arithmetic, bit operations, sign and parity tests and comparisons.
+//
+// Integers are signed 16-bit and wrap.  Every step is computed in int from
+// operands in the 16-bit range (no sum, difference or product of two such
+// values can overflow an int) and the result is brought back into the range
+// at once, so a chain of operations never leaves it.
+#include <cstdint>
+#include <cstring>
+
+#include "builtins/builtins.h"
+#include "eval/eval.h"
+
+namespace orvel {
+
+namespace {
+
+// The low 16 bits of v as a signed value (conversion to a narrower signed
+// type is modulo 2^16).
+inline int wrap_int16(int v) {
+    return static_cast<std::int16_t>(v);
+}
+
+// One combining step of arith_fold; a and c lie in the 16-bit range.
+inline int combine(char op, int a, int c) {
+    switch (op) {
+    case '+': return wrap_int16(a + c);
+    case '-': return wrap_int16(a - c);
+    case '*': return wrap_int16(a * c);
+    case '/':
+    case '%':
+        // A zero divisor is an ordinary error (the break loop may open).  A
+        // divisor of -1 is taken apart from the native division: the quotient
+        // is the negation (-32768 stays -32768) and the remainder 0.
+        if (c == 0)
+            lisp_error("division by zero");
+        if (c == -1)
+            return op == '/' ? wrap_int16(-a) : 0;
+        return op == '/' ? a / c : a % c; // truncated toward zero; sign of the dividend
+    case 'm': return c < a ? c : a;
+    case 'M': return c > a ? c : a;
+    case '&': return a & c;
+    case '|': return a | c;
+    case '^': return a ^ c;
+    default: return a;
+    }
+}
+
+// Folds the integer arguments left to right with op; (- n) negates and a
+// single argument is otherwise returned unchanged.  Works as it fetches.
+Node *arith_fold(Node *args, char op) {
+    int value = next_arg_of_type(INT, &args)->int_value;
+    if (op == '-' && !args)
+        value = wrap_int16(-value);
+    while (args)
+        value = combine(op, value, next_arg_of_type(INT, &args)->int_value);
+    return new_int(value);
+}
+
+// One integer argument: + and - add and subtract one, A is the absolute
+// value (-32768 stays -32768), ~ the bitwise complement.
+Node *arith_unary(Node *args, char op) {
+    int value = next_arg_of_type(INT, &args)->int_value;
+    no_more_args(args);
+    switch (op) {
+    case '+': value = wrap_int16(value + 1); break;
+    case '-': value = wrap_int16(value - 1); break;
+    case 'A': value = wrap_int16(value < 0 ? -value : value); break;
+    case '~': value = wrap_int16(~value); break;
+    default: break;
+    }
+    return new_int(value);
+}
+
+// One integer argument; t when the sign or parity condition of op holds.
+Node *arith_test(Node *args, char op) {
+    int value = next_arg_of_type(INT, &args)->int_value;
+    no_more_args(args);
+    bool holds = false;
+    switch (op) {
+    case '-': holds = value < 0; break;
+    case 'Z': holds = value == 0; break;
+    case '+': holds = value > 0; break;
+    case 'E': holds = (value & 1) == 0; break; // the lowest bit, so -3 is odd
+    case 'O': holds = (value & 1) != 0; break;
+    default: break;
+    }
+    return holds ? true_symbol : nullptr;
+}
+
+// Comparison classes of the total order on nodes: integers by value, then
+// strings by text, then every other node (nil first) by its place in node
+// memory.  Ranking the classes first keeps the order transitive across
+// mixed pairs, which an order by place alone would not be once integers
+// are ordered by value.
+enum CompareClass : int {
+    COMPARE_INT = 0,
+    COMPARE_STR = 1,
+    COMPARE_OTHER = 2,
+};
+
+inline int compare_class(const Node *n) {
+    if (is_int(n))
+        return COMPARE_INT;
+    if (is_string(n))
+        return COMPARE_STR;
+    return COMPARE_OTHER;
+}
+
+// Negative, zero or positive as a comes before, with or after b.  Only
+// integers of one value, strings of one text and identical nodes compare
+// equal.
+int compare_nodes(const Node *a, const Node *b) {
+    int class_a = compare_class(a);
+    int class_b = compare_class(b);
+    if (class_a != class_b)
+        return class_a - class_b;
+    switch (class_a) {
+    case COMPARE_INT: return a->int_value - b->int_value;
+    case COMPARE_STR: {
+        const char *x = a->string_text ? a->string_text : "";
+        const char *y = b->string_text ? b->string_text : "";
+        return std::strcmp(x, y); // byte by byte, as unsigned bytes
+    }
+    default: {
+        // Nodes never move, so a node keeps its place for its whole life.
+        auto x = reinterpret_cast<std::uintptr_t>(a);
+        auto y = reinterpret_cast<std::uintptr_t>(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+
+// Exactly two arguments of any type; t when their order satisfies op:
+// < less, L less or equal, = equal, # not equal, G greater or equal, > greater.
+Node *compare_values(Node *args, char op) {
+    Node *a = next_arg(&args);
+    Node *b = next_arg(&args);
+    no_more_args(args);
+    int order = compare_nodes(a, b);
+    bool holds = false;
+    switch (op) {
+    case '<': holds = order < 0; break;
+    case 'L': holds = order <= 0; break;
+    case '=': holds = order == 0; break;
+    case '#': holds = order != 0; break;
+    case 'G': holds = order >= 0; break;
+    case '>': holds = order > 0; break;
+    default: break;
+    }
+    return holds ? true_symbol : nullptr;
+}
+
+} // namespace
+
+// (minusp n): t when n < 0
+Node *builtin_minusp(Node *args) {
+    return arith_test(args, '-');
+}
+// (zerop n): t when n = 0
+Node *builtin_zerop(Node *args) {
+    return arith_test(args, 'Z');
+}
+// (plusp n): t when n > 0
+Node *builtin_plusp(Node *args) {
+    return arith_test(args, '+');
+}
+// (evenp n): t when the lowest bit of n is clear
+Node *builtin_evenp(Node *args) {
+    return arith_test(args, 'E');
+}
+// (oddp n): t when the lowest bit of n is set
+Node *builtin_oddp(Node *args) {
+    return arith_test(args, 'O');
+}
+
+// (+ n ...): the sum, wrapping
+Node *builtin_add(Node *args) {
+    return arith_fold(args, '+');
+}
+// (- n ...): the difference left to right; (- n) is the negation
+Node *builtin_subtract(Node *args) {
+    return arith_fold(args, '-');
+}
+// (* n ...): the product, low 16 bits kept
+Node *builtin_multiply(Node *args) {
+    return arith_fold(args, '*');
+}
+// (/ n ...): the quotient left to right, truncated toward zero; "division by zero"
+Node *builtin_divide(Node *args) {
+    return arith_fold(args, '/');
+}
+// (1+ n): n plus one, wrapping
+Node *builtin_one_plus(Node *args) {
+    return arith_unary(args, '+');
+}
+// (1- n): n minus one, wrapping
+Node *builtin_one_minus(Node *args) {
+    return arith_unary(args, '-');
+}
+// (rem n ...): the remainder left to right, with the sign of the dividend; "division by zero"
+Node *builtin_rem(Node *args) {
+    return arith_fold(args, '%');
+}
+// (min n ...): the smallest
+Node *builtin_min(Node *args) {
+    return arith_fold(args, 'm');
+}
+// (max n ...): the largest
+Node *builtin_max(Node *args) {
+    return arith_fold(args, 'M');
+}
+// (abs n): the absolute value; (abs -32768) is -32768
+Node *builtin_abs(Node *args) {
+    return arith_unary(args, 'A');
+}
+// (bit-and n ...): bitwise and
+Node *builtin_bit_and(Node *args) {
+    return arith_fold(args, '&');
+}
+// (bit-ior n ...): bitwise inclusive or
+Node *builtin_bit_ior(Node *args) {
+    return arith_fold(args, '|');
+}
+// (bit-xor n ...): bitwise exclusive or
+Node *builtin_bit_xor(Node *args) {
+    return arith_fold(args, '^');
+}
+// (bit-not n): bitwise complement
+Node *builtin_bit_not(Node *args) {
+    return arith_unary(args, '~');
+}
+
+// (< a b): t when a comes before b
+Node *builtin_less(Node *args) {
+    return compare_values(args, '<');
+}
+// (<= a b): t when a does not come after b
+Node *builtin_less_equal(Node *args) {
+    return compare_values(args, 'L');
+}
+// (= a b): t for integers of one value, strings of one text, or the same node
+Node *builtin_equal_to(Node *args) {
+    return compare_values(args, '=');
+}
+// (/= a b): the negation of =
+Node *builtin_not_equal(Node *args) {
+    return compare_values(args, '#');
+}
+// (>= a b): t when a does not come before b
+Node *builtin_greater_equal(Node *args) {
+    return compare_values(args, 'G');
+}
+// (> a b): t when a comes after b
+Node *builtin_greater(Node *args) {
+    return compare_values(args, '>');
+}
+
+} // namespace orvel

@@ -1,0 +1,513 @@
+// Control built-ins: sequencing, conditionals, local binding, tagged bodies, loops, catch and
+// throw, error signalling and the evaluation hooks.
+#include "builtins/builtins.h"
+#include "eval/eval.h"
+
+namespace orvel {
+
+namespace {
+
+// Every handler keeps the cursor of the forms it still has to evaluate in a
+// protection cell: the forms are reachable from the calling form, but code
+// that changes its own list structure while it runs could cut them off.
+
+// Evaluates the forms of the list in the cell, which ends empty; the last
+// value, nil when there is none.
+Node *eval_forms(ProtectCell &forms) {
+    Node *value = nullptr;
+    while (forms.value)
+        value = eval_next_arg(&forms.value);
+    return value;
+}
+
+// In a group being prepared (between pending_bindings and binding_list), the
+// pair that already binds symbol, or NIL.
+Node *pending_pair_of(Node *symbol) {
+    for (Node *p = pending_bindings; p && p != binding_list; p = p->cdr)
+        if (p->car && p->car->car == symbol)
+            return p->car;
+    return nullptr;
+}
+
+// Binds every variable of a binding list, its initial forms evaluated left to
+// right: in parallel mode all at once after the last form, else each in turn.
+// A symbol named twice in a parallel list gets one binding, holding the value
+// of its last occurrence (as in a sequential list).  Two pending bindings of
+// one symbol would be put into effect and undone in the same order, leaving
+// the value of the other occurrence behind in the symbol when the frame ends.
+void bind_variable_list(Node *bindings, bool parallel) {
+    ProtectCell cursor, symbol;
+    ProtectScope scope(cursor, symbol);
+    for (cursor.value = bindings; is_cons(cursor.value); cursor.value = cursor.value->cdr) {
+        Node *element = cursor.value->car;
+        Node *value = nullptr;
+        if (is_symbol(element)) {
+            symbol.value = element;
+        } else if (is_cons(element)) {
+            symbol.value = next_arg_of_type(SYM, &element);
+            value = eval_next_arg(&element);
+        } else {
+            lisp_error("bad binding");
+        }
+        if (!parallel) {
+            bind_value(symbol.value, value);
+        } else if (Node *pair = pending_pair_of(symbol.value)) {
+            pair->cdr = value;
+        } else {
+            bind_pending(symbol.value, value);
+        }
+    }
+    if (parallel)
+        commit_pending();
+}
+
+// Where a parallel stepping keeps the new values until every step form has
+// run: the first DO_STEP_CELLS stepped variables wait in protection cells
+// that the do form pushes once, any further ones in a list of (symbol . value)
+// pairs that the first stepping builds and later ones refill.  A loop turn
+// therefore allocates nothing for its stepping.
+constexpr int DO_STEP_CELLS = 4;
+struct DoStepCells {
+    ProtectCell symbol[DO_STEP_CELLS];
+    ProtectCell value[DO_STEP_CELLS];
+    ProtectCell overflow; // the pairs of the variables beyond the cells
+};
+
+// One stepping of do / do*: each variable with a step form gets its value,
+// stored straight into the symbol (no new binding); in parallel mode only
+// after every step form has been evaluated, so that each sees the values of
+// the previous turn.
+void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
+    ProtectCell cursor, symbol;
+    ProtectScope scope(cursor, symbol);
+    Node **next_pair = &waiting.overflow.value; // the next cons of the overflow list
+    int count = 0;                              // new values waiting
+    for (cursor.value = bindings; is_cons(cursor.value); cursor.value = cursor.value->cdr) {
+        Node *element = cursor.value->car;
+        if (!is_cons(element))
+            continue;
+        symbol.value = next_arg_of_type(SYM, &element);
+        next_arg(&element); // the initial form
+        if (!is_cons(element))
+            continue;
+        Node *value = eval_next_arg(&element);
+        if (!parallel) {
+            symbol.value->value = value;
+        } else if (count < DO_STEP_CELLS) {
+            waiting.symbol[count].value = symbol.value;
+            waiting.value[count].value = value;
+            ++count;
+        } else {
+            Node *slot = *next_pair;
+            if (slot) {
+                slot->car->car = symbol.value;
+                slot->car->cdr = value;
+            } else {
+                slot = new_cons(new_cons(symbol.value, value), nullptr);
+                *next_pair = slot;
+            }
+            next_pair = &slot->cdr;
+            ++count;
+        }
+    }
+    for (int i = 0; i < count && i < DO_STEP_CELLS; ++i)
+        waiting.symbol[i].value->value = waiting.value[i].value;
+    Node *slot = waiting.overflow.value;
+    for (int i = DO_STEP_CELLS; i < count; ++i, slot = slot->cdr)
+        slot->car->car->value = slot->car->cdr;
+}
+
+// Runs a prog-style body under a go/return context; true when a return ended
+// it, with the returned value in *result (nil otherwise).
+// A go resumes the context at the tail of the body that begins with its tag;
+// the walk simply goes on from there inside the same context, which stays
+// pushed until the body ends or a return leaves it.
+bool run_prog_body(Node *body, Node **result) {
+    ProtectCell start, cursor;
+    ProtectScope scope(start, cursor);
+    start.value = body; // the context's label list
+    cursor.value = body;
+    Context ctx;
+    push_context(&ctx, CTX_GO | CTX_RETURN, body);
+    int kind;
+    for (;;) {
+        kind = run_in_context(ctx, [&] {
+            while (is_cons(cursor.value)) {
+                if (is_cons(cursor.value->car))
+                    eval_next_arg(&cursor.value);
+                else
+                    cursor.value = cursor.value->cdr; // a tag
+            }
+        });
+        if (kind != CTX_GO)
+            break;
+        cursor.value = jump_value;
+    }
+    pop_context(&ctx);
+    *result = kind == CTX_RETURN ? jump_value : nullptr;
+    return kind == CTX_RETURN;
+}
+
+} // namespace
+
+// ---- Sequencing ---------------------------------------------------------------
+
+// (progn form...): the value of the last form; nil when there is none
+Node *builtin_progn(Node *args) {
+    ProtectCell forms;
+    ProtectScope scope(forms);
+    forms.value = args;
+    return eval_forms(forms);
+}
+
+// (prog1 form1 form...): the value of form1, the others evaluated after it
+Node *builtin_prog1(Node *args) {
+    ProtectCell forms, kept;
+    ProtectScope scope(forms, kept);
+    forms.value = args;
+    kept.value = eval_next_arg(&forms.value);
+    eval_forms(forms);
+    return kept.value;
+}
+
+// (prog2 form1 form2 form...): the value of form2, all evaluated in order
+Node *builtin_prog2(Node *args) {
+    ProtectCell forms, kept;
+    ProtectScope scope(forms, kept);
+    forms.value = args;
+    eval_next_arg(&forms.value);
+    kept.value = eval_next_arg(&forms.value);
+    eval_forms(forms);
+    return kept.value;
+}
+
+// ---- Conditionals -------------------------------------------------------------
+
+// (cond (test form...)...): the value of the last form of the first clause
+// whose test is non-nil (nil when it has no forms); nil when none is
+Node *builtin_cond(Node *args) {
+    ProtectCell clauses, clause;
+    ProtectScope scope(clauses, clause);
+    clauses.value = args;
+    while (clauses.value) {
+        clause.value = next_arg_of_type(LIST, &clauses.value);
+        if (eval_next_arg(&clause.value))
+            return eval_forms(clause);
+    }
+    return nullptr;
+}
+
+// (and form...): nil at the first nil value, else the last value; t for none
+Node *builtin_and(Node *args) {
+    ProtectCell forms;
+    ProtectScope scope(forms);
+    forms.value = args;
+    Node *value = true_symbol;
+    while (value && forms.value)
+        value = eval_next_arg(&forms.value);
+    return value;
+}
+
+// (or form...): the first non-nil value; nil when there is none
+Node *builtin_or(Node *args) {
+    ProtectCell forms;
+    ProtectScope scope(forms);
+    forms.value = args;
+    Node *value = nullptr;
+    while (!value && forms.value)
+        value = eval_next_arg(&forms.value);
+    return value;
+}
+
+// (if test then [else]): the value of then or of else (nil without else)
+Node *builtin_if(Node *args) {
+    ProtectCell then_form, else_form;
+    ProtectScope scope(then_form, else_form);
+    Node *test = next_arg(&args);
+    then_form.value = next_arg(&args);
+    if (args)
+        else_form.value = next_arg(&args);
+    no_more_args(args);
+    return evaluate(evaluate(test) ? then_form.value : else_form.value);
+}
+
+// ---- Local binding ------------------------------------------------------------
+
+namespace {
+
+Node *eval_let(Node *args, bool parallel) {
+    ProtectCell body, outer;
+    ProtectScope scope(body, outer);
+    body.value = args;
+    Node *bindings = next_arg_of_type(LIST, &body.value);
+    Node *mark = open_binding_group(outer);
+    bind_variable_list(bindings, parallel);
+    Node *result = eval_forms(body);
+    close_binding_group(outer, mark);
+    return result;
+}
+
+} // namespace
+
+// (let (binding...) form...): the forms with the variables bound at once
+Node *builtin_let(Node *args) {
+    return eval_let(args, true);
+}
+
+// (let* (binding...) form...): the forms with the variables bound in turn
+Node *builtin_let_star(Node *args) {
+    return eval_let(args, false);
+}
+
+// ---- Tagged bodies ------------------------------------------------------------
+
+namespace {
+
+Node *eval_prog(Node *args, bool parallel) {
+    ProtectCell body, outer;
+    ProtectScope scope(body, outer);
+    body.value = args;
+    Node *bindings = next_arg_of_type(LIST, &body.value);
+    Node *mark = open_binding_group(outer);
+    bind_variable_list(bindings, parallel);
+    Node *result;
+    run_prog_body(body.value, &result);
+    close_binding_group(outer, mark);
+    return result;
+}
+
+} // namespace
+
+// (prog (binding...) tag-or-form...): the value given to return, else nil
+Node *builtin_prog(Node *args) {
+    return eval_prog(args, true);
+}
+
+// (prog* (binding...) tag-or-form...): as prog, the variables bound in turn
+Node *builtin_prog_star(Node *args) {
+    return eval_prog(args, false);
+}
+
+// (go tag): resumes the innermost prog-style body holding the tag
+Node *builtin_go(Node *args) {
+    Node *tag = next_arg(&args);
+    no_more_args(args);
+    go_to_label(tag);
+}
+
+// (return [value]): leaves the innermost prog-style body with value (nil)
+Node *builtin_return(Node *args) {
+    Node *value = args ? next_arg(&args) : nullptr;
+    no_more_args(args);
+    return_value(value);
+}
+
+// ---- Loops --------------------------------------------------------------------
+
+namespace {
+
+Node *eval_do(Node *args, bool parallel) {
+    ProtectCell bindings, test, results, body, outer;
+    ProtectScope scope(bindings, test, results, body, outer);
+    DoStepCells waiting;
+    static_assert(DO_STEP_CELLS == 4, "step_scope names every cell");
+    ProtectScope step_scope(waiting.symbol[0], waiting.symbol[1], waiting.symbol[2],
+                            waiting.symbol[3], waiting.value[0], waiting.value[1], waiting.value[2],
+                            waiting.value[3], waiting.overflow);
+    body.value = args;
+    bindings.value = next_arg_of_type(LIST, &body.value);
+    Node *mark = open_binding_group(outer);
+    bind_variable_list(bindings.value, parallel);
+    results.value = next_arg_of_type(LIST, &body.value);
+    test.value = next_arg(&results.value);
+    Node *result;
+    for (;;) {
+        if (evaluate(test.value)) {
+            result = eval_forms(results);
+            break;
+        }
+        if (run_prog_body(body.value, &result))
+            break;
+        step_do_variables(bindings.value, parallel, waiting);
+    }
+    close_binding_group(outer, mark);
+    return result;
+}
+
+} // namespace
+
+// (do (binding...) (test result...) body...): steps the variables together
+// until test is non-nil; the last result value, or the value given to return
+Node *builtin_do(Node *args) {
+    return eval_do(args, true);
+}
+
+// (do* (binding...) (test result...) body...): as do, bound and stepped in turn
+Node *builtin_do_star(Node *args) {
+    return eval_do(args, false);
+}
+
+// (dolist (var list [result]) body...): the body once per element of list, in
+// var; then result with var nil, or the value given to return
+Node *builtin_dolist(Node *args) {
+    ProtectCell body, spec, var, list, result_form;
+    ProtectScope scope(body, spec, var, list, result_form);
+    body.value = args;
+    spec.value = next_arg_of_type(LIST, &body.value);
+    Node *rest = spec.value;
+    var.value = next_arg_of_type(SYM, &rest);
+    list.value = eval_next_arg_of_type(LIST, &rest);
+    if (is_cons(rest))
+        result_form.value = next_arg(&rest);
+    Node *mark = binding_list;
+    bind_value(var.value, nullptr);
+    Node *result;
+    for (;;) {
+        if (!is_cons(list.value)) {
+            var.value->value = nullptr;
+            result = evaluate(result_form.value);
+            break;
+        }
+        var.value->value = list.value->car;
+        if (run_prog_body(body.value, &result))
+            break;
+        list.value = list.value->cdr;
+    }
+    unbind_to(mark);
+    return result;
+}
+
+// (dotimes (var count [result]) body...): the body with var 0 to count - 1;
+// then result with var count, or the value given to return
+Node *builtin_dotimes(Node *args) {
+    ProtectCell body, spec, var, result_form;
+    ProtectScope scope(body, spec, var, result_form);
+    body.value = args;
+    spec.value = next_arg_of_type(LIST, &body.value);
+    Node *rest = spec.value;
+    var.value = next_arg_of_type(SYM, &rest);
+    int count = eval_next_arg_of_type(INT, &rest)->int_value;
+    if (is_cons(rest))
+        result_form.value = next_arg(&rest);
+    Node *mark = binding_list;
+    bind_value(var.value, nullptr);
+    Node *result = nullptr;
+    bool returned = false;
+    for (int i = 0; i < count && !returned; ++i) {
+        var.value->value = new_int(i);
+        returned = run_prog_body(body.value, &result);
+    }
+    if (!returned) {
+        var.value->value = new_int(count);
+        result = evaluate(result_form.value);
+    }
+    unbind_to(mark);
+    return result;
+}
+
+// ---- Catch and throw ----------------------------------------------------------
+
+// (catch tag form...): the value of the last form, or the value thrown to tag
+Node *builtin_catch(Node *args) {
+    ProtectCell forms, tag;
+    ProtectScope scope(forms, tag);
+    forms.value = args;
+    tag.value = eval_next_arg(&forms.value);
+    Context ctx;
+    push_context(&ctx, CTX_THROW, tag.value);
+    Node *result = nullptr;
+    int kind = run_in_context(ctx, [&] { result = eval_forms(forms); });
+    pop_context(&ctx);
+    return kind ? jump_value : result;
+}
+
+// (throw tag [value]): leaves the innermost catch of tag with value (nil)
+Node *builtin_throw(Node *args) {
+    Node *tag = next_arg(&args);
+    Node *value = args ? next_arg(&args) : nullptr;
+    no_more_args(args);
+    throw_to_tag(tag, value);
+}
+
+// ---- Errors -------------------------------------------------------------------
+
+namespace {
+
+// The message of a string argument; a string node without text has none.
+const char *message_text(Node *string) {
+    return string->string_text ? string->string_text : "";
+}
+
+// The optional argument shown after an error message: *unbound* (none) when
+// it is absent.
+Node *optional_report_arg(Node **args) {
+    return *args ? next_arg(args) : unbound_marker;
+}
+
+} // namespace
+
+// (error message [arg]): signals the error message about arg; not continuable
+Node *builtin_error(Node *args) {
+    Node *message = next_arg_of_type(STR, &args);
+    Node *argument = optional_report_arg(&args);
+    no_more_args(args);
+    lisp_error_arg(message_text(message), argument);
+}
+
+// (cerror continue-message message [arg]): a continuable error; nil when continued
+Node *builtin_cerror(Node *args) {
+    Node *continue_message = next_arg_of_type(STR, &args);
+    Node *message = next_arg_of_type(STR, &args);
+    Node *argument = optional_report_arg(&args);
+    no_more_args(args);
+    lisp_cerror(message_text(continue_message), message_text(message), argument);
+    return nullptr;
+}
+
+// (break [message [arg]]): a break loop, "**BREAK**" by default; nil when continued
+Node *builtin_break(Node *args) {
+    const char *message = "**BREAK**";
+    if (args)
+        message = message_text(next_arg_of_type(STR, &args));
+    Node *argument = optional_report_arg(&args);
+    no_more_args(args);
+    enter_break(message, argument);
+    return nullptr;
+}
+
+// (errset form [print-flag]): (value) of form, or nil when an error unwinds to
+// it (reported first unless the unevaluated flag is nil)
+Node *builtin_errset(Node *args) {
+    ProtectCell form, flag;
+    ProtectScope scope(form, flag);
+    form.value = next_arg(&args);
+    flag.value = args ? next_arg(&args) : true_symbol;
+    no_more_args(args);
+    Context ctx;
+    push_context(&ctx, CTX_ERROR, flag.value);
+    Node *value = nullptr;
+    int kind = run_in_context(ctx, [&] { value = evaluate(form.value); });
+    pop_context(&ctx);
+    if (kind)
+        return nullptr;
+    return new_cons(value, nullptr);
+}
+
+// ---- Hooks --------------------------------------------------------------------
+
+// (evalhook form evalhook-fn applyhook-fn): form evaluated with the hooks bound;
+// the hook is not called for form itself, only for what it evaluates
+Node *builtin_evalhook(Node *args) {
+    Node *form = next_arg(&args);
+    Node *eval_hook = next_arg(&args);
+    Node *apply_hook = next_arg(&args);
+    no_more_args(args);
+    Node *mark = binding_list;
+    bind_value(evalhook_symbol, eval_hook);
+    bind_value(applyhook_symbol, apply_hook);
+    Node *value = evaluate_unhooked(form);
+    unbind_to(mark);
+    return value;
+}
+
+} // namespace orvel

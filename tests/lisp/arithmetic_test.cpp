@@ -1,0 +1,213 @@
+// Tests of the arithmetic, bit, sign and parity built-ins and the comparisons.
+#include <string>
+#include <vector>
+
+#include "interp_fixture.h"
+
+namespace orvel {
+namespace {
+
+using ArithmeticTest = InterpTest;
+
+struct ArithCase {
+    const char *text;     // forms evaluated in order
+    const char *expected; // printed value of the last, or the report line
+};
+
+TEST_F(ArithmeticTest, Table) {
+    // clang-format off
+    const ArithCase cases[] = {
+        // Sums and differences wrap at both ends.
+        {"(+ 1 2)",                 "3"},
+        {"(+ 7)",                   "7"},
+        {"(+ 1 2 3 4)",             "10"},
+        {"(+ 32767 1)",             "-32768"},
+        {"(+ -32768 -1)",           "32767"},
+        {"(+ 32767 32767 2)",       "0"},
+        {"(- 5)",                   "-5"},
+        {"(- -32768)",              "-32768"},
+        {"(- 10 3 2)",              "5"},
+        {"(- -32768 1)",            "32767"},
+        {"(- 32767 -1)",            "-32768"},
+        // Products keep the low 16 bits.
+        {"(* 256 256)",             "0"},
+        {"(* 200 200)",             "-25536"},
+        {"(* -32768 -1)",           "-32768"},
+        {"(* 1000 1000 1000)",      "-13824"},
+        {"(* -3 4)",                "-12"},
+        // Quotients truncate toward zero; remainders take the dividend's sign.
+        {"(/ 7 2)",                 "3"},
+        {"(/ -7 2)",                "-3"},
+        {"(/ 7 -2)",                "-3"},
+        {"(/ -7 -2)",               "3"},
+        {"(rem 7 2)",               "1"},
+        {"(rem -7 2)",              "-1"},
+        {"(rem 7 -2)",              "1"},
+        {"(rem -7 -2)",             "-1"},
+        {"(/ 7)",                   "7"},
+        {"(rem 7)",                 "7"},
+        {"(/ 100 5 2)",             "10"},
+        {"(rem 100 7 4)",           "2"},
+        {"(/ -32768 2)",            "-16384"},
+        {"(rem -32768 3)",          "-2"},
+        // A divisor of -1: the quotient is the wrapped negation, the remainder 0.
+        {"(/ -32768 -1)",           "-32768"},
+        {"(rem -32768 -1)",         "0"},
+        {"(/ 5 -1)",                "-5"},
+        {"(rem 5 -1)",              "0"},
+        // A zero divisor is an ordinary error, met as the arguments are folded.
+        {"(/ 1 0)",                 "error: division by zero - (/ 1 0)"},
+        {"(rem 1 0)",               "error: division by zero - (rem 1 0)"},
+        {"(/ 0 0)",                 "error: division by zero - (/ 0 0)"},
+        {"(/ 8 2 0 'a)",            "error: division by zero - (/ 8 2 0 (quote a))"},
+        {"(/ 8 'a 0)",              "error: bad argument type - (/ 8 (quote a) 0)"},
+        // min, max and the bitwise folds.
+        {"(min 3 1 2)",             "1"},
+        {"(min -1 -2)",             "-2"},
+        {"(max 3)",                 "3"},
+        {"(max -32768 32767)",      "32767"},
+        {"(bit-and 12 10)",         "8"},
+        {"(bit-ior 12 10)",         "14"},
+        {"(bit-xor 12 10)",         "6"},
+        {"(bit-and -1 255)",        "255"},
+        {"(bit-ior -32768 1)",      "-32767"},
+        {"(bit-xor -1 1 2)",        "-4"},
+        // The unary functions.
+        {"(bit-not 0)",             "-1"},
+        {"(bit-not -32768)",        "32767"},
+        {"(abs -5)",                "5"},
+        {"(abs 5)",                 "5"},
+        {"(abs 0)",                 "0"},
+        {"(abs -32768)",            "-32768"},
+        {"(1+ 32767)",              "-32768"},
+        {"(1+ -1)",                 "0"},
+        {"(1- 0)",                  "-1"},
+        {"(1- -32768)",             "32767"},
+        // Sign and parity tests at 0 and one either side, and at the ends.
+        {"`(,(minusp -1) ,(minusp 0) ,(minusp 1))", "(t nil nil)"},
+        {"`(,(zerop -1) ,(zerop 0) ,(zerop 1))",    "(nil t nil)"},
+        {"`(,(plusp -1) ,(plusp 0) ,(plusp 1))",    "(nil nil t)"},
+        {"`(,(evenp -1) ,(evenp 0) ,(evenp 1))",    "(nil t nil)"},
+        {"`(,(oddp -1) ,(oddp 0) ,(oddp 1))",       "(t nil t)"},
+        {"(evenp -3)",              "nil"},
+        {"(oddp -4)",               "nil"},
+        {"(evenp -32768)",          "t"},
+        {"(oddp 32767)",            "t"},
+        {"(minusp -32768)",         "t"},
+        {"(plusp 32767)",           "t"},
+        // Argument errors.
+        {"(+)",                     "error: too few arguments - (+)"},
+        {"(-)",                     "error: too few arguments - (-)"},
+        {"(+ 1 nil)",               "error: bad argument type - (+ 1 nil)"},
+        {"(* \"2\" 3)",             "error: bad argument type - (* \"2\" 3)"},
+        {"(+ 1 :k)",                "error: too few arguments - (+ 1 :k)"},
+        {"(1+ 1 2)",                "error: too many arguments - (1+ 1 2)"},
+        {"(1-)",                    "error: too few arguments - (1-)"},
+        {"(abs 'a)",                "error: bad argument type - (abs (quote a))"},
+        {"(bit-not 1 2)",           "error: too many arguments - (bit-not 1 2)"},
+        {"(zerop nil)",             "error: bad argument type - (zerop nil)"},
+        {"(oddp 1 2)",              "error: too many arguments - (oddp 1 2)"},
+        {"(evenp)",                 "error: too few arguments - (evenp)"},
+        // Integers compare by signed value, over the whole range.
+        {"`(,(< 1 2) ,(< 2 1) ,(< 1 1))",           "(t nil nil)"},
+        {"`(,(<= 1 1) ,(<= 2 1) ,(= 1 1) ,(= 1 2))", "(t nil t nil)"},
+        {"`(,(/= 1 1) ,(/= 1 2) ,(>= 1 1) ,(>= 1 2))", "(nil t t nil)"},
+        {"`(,(> 1 1) ,(> 2 1))",                   "(nil t)"},
+        {"(< 30000 -30000)",        "nil"},
+        {"(> 30000 -30000)",        "t"},
+        {"(< -32768 32767)",        "t"},
+        // Strings compare by text, byte by byte.
+        {"(< \"abc\" \"abd\")",     "t"},
+        {"(< \"ab\" \"abc\")",      "t"},
+        {"(> \"b\" \"abc\")",       "t"},
+        {"(= \"ab\" \"ab\")",       "t"},
+        {"(= \"a\" \"A\")",         "nil"},
+        {"(< \"\" \"a\")",          "t"},
+        // Other nodes are equal only to themselves.
+        {"(= 'a 'a)",               "t"},
+        {"(= 'a 'b)",               "nil"},
+        {"(/= 'a 'b)",              "t"},
+        {"(= nil nil)",             "t"},
+        {"(= nil 'a)",              "nil"},
+        {"(= '(1) '(1))",           "nil"},
+        {"(setq x '(1)) (= x x)",   "t"},
+        {"(= 1 \"1\")",             "nil"},
+        {"(/= 1 \"1\")",            "t"},
+        // Mixed pairs: integers before strings before every other node.
+        {"`(,(< 32767 \"\") ,(> \"\" 32767))",     "(t t)"},
+        {"`(,(< \"zz\" nil) ,(< \"zz\" 'a))",      "(t t)"},
+        {"`(,(< -32768 'a) ,(>= 'a 32767))",       "(t t)"},
+        {"`(,(< nil 'a) ,(> 'a nil))",             "(t t)"},
+        // The comparisons take exactly two arguments of any type.
+        {"(< 1 2 3)",               "error: too many arguments - (< 1 2 3)"},
+        {"(= 1)",                   "error: too few arguments - (= 1)"},
+        {"(>)",                     "error: too few arguments - (>)"},
+    };
+    // clang-format on
+    for (const ArithCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
+// Arguments are never modified and never returned: each result is a new node.
+TEST_F(ArithmeticTest, ResultsAreFreshNodes) {
+    keep[0].value = read_text("(5)");
+    Node *five = keep[0].value->car;
+    for (BuiltinHandler handler : {builtin_add, builtin_max, builtin_divide, builtin_abs}) {
+        Node *result = handler(keep[0].value);
+        EXPECT_NE(result, five);
+        EXPECT_EQ(result->int_value, 5);
+    }
+    EXPECT_EQ(five->int_value, 5);
+}
+
+// Over a mix of nodes, exactly one of <, = and > holds for every pair, the
+// other three relations agree with them, and < is transitive.
+TEST_F(ArithmeticTest, ComparisonIsATotalOrder) {
+    const std::vector<std::string> values = {
+        "nil",   "'a",   "'b",  "-32768",           "0", "32767", "\"\"",
+        "\"b\"", "'(1)", "car", "*standard-input*",
+    };
+    const int n = static_cast<int>(values.size());
+    for (int i = 0; i < n; ++i)
+        eval_text("(setq v" + std::to_string(i) + " " + values[i] + ")");
+    std::vector<std::vector<int>> order(n, std::vector<int>(n));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            std::string pair = " v" + std::to_string(i) + " v" + std::to_string(j) + ")";
+            bool less = eval_text("(<" + pair) == "t";
+            bool same = eval_text("(=" + pair) == "t";
+            bool greater = eval_text("(>" + pair) == "t";
+            ASSERT_EQ(less + same + greater, 1) << values[i] << " " << values[j];
+            EXPECT_EQ(eval_text("(<=" + pair) == "t", less || same);
+            EXPECT_EQ(eval_text("(>=" + pair) == "t", greater || same);
+            EXPECT_EQ(eval_text("(/=" + pair) == "t", !same);
+            EXPECT_EQ(same, i == j) << values[i] << " " << values[j];
+            order[i][j] = less ? -1 : (greater ? 1 : 0);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            for (int k = 0; k < n; ++k) {
+                if (order[i][j] < 0 && order[j][k] < 0) {
+                    EXPECT_LT(order[i][k], 0) << values[i] << " " << values[j] << " " << values[k];
+                }
+            }
+        }
+    }
+}
+
+// A sum takes exactly one node, its result; a comparison takes none.
+TEST_F(ArithmeticTest, CallsAllocateOnlyTheirResult) {
+    without_stress();
+    keep[0].value = read_text("(1 2)");
+    long before = free_count;
+    Node *sum = builtin_add(keep[0].value);
+    EXPECT_EQ(free_count, before - 1);
+    EXPECT_EQ(sum->int_value, 3);
+    before = free_count;
+    EXPECT_EQ(builtin_less(keep[0].value), true_symbol);
+    EXPECT_EQ(free_count, before);
+}
+
+} // namespace
+} // namespace orvel

@@ -1,0 +1,123 @@
+// Tests of setf: each place form, the order of evaluation, and the errors.
+#include <string>
+
+#include "interp_fixture.h"
+
+namespace orvel {
+namespace {
+
+using SetfTest = InterpTest;
+
+struct SetfCase {
+    const char *text;     // forms evaluated in order
+    const char *expected; // printed value of the last, or the report line
+};
+
+TEST_F(SetfTest, Table) {
+    // clang-format off
+    const SetfCase cases[] = {
+        {"(setf)",                                  "nil"},
+        {"(setf x 1 y 2)",                          "2"},
+        {"(setf x 1 y 2) `(,x ,y)",                 "(1 2)"},
+        {"(setf x '(a))",                           "(a)"},
+        {"(setq x '(1 2)) (setf (car x) 5) x",      "(5 2)"},
+        {"(setq x '(1 2)) (setf (cdr x) '(3)) x",   "(1 3)"},
+        {"(setf (car nil) 5)",                      "5"},
+        {"(setf (cdr nil) 5)",                      "5"},
+        {"(setf (symbol-value 'v) 3) v",            "3"},
+        {"(setq w 'v) (setf (symbol-value w) 4) v", "4"},
+        {"(setf (get 'a 'color) 'red)",             "red"},
+        // Errors of the place form.
+        {"(setf x)",                   "error: too few arguments - (setf x)"},
+        {"(setf x 1 y)",               "error: too few arguments - (setf x 1 y)"},
+        {"(setf :k 1)",                "error: too few arguments - (setf :k 1)"},
+        {"(setf x :k)",                "error: too few arguments - (setf x :k)"},
+        {"(setf 5 1)",                 "error: bad place form - (setf 5 1)"},
+        {"(setf nil 1)",               "error: bad place form - (setf nil 1)"},
+        {"(setf \"s\" 1)",             "error: bad place form - (setf \"s\" 1)"},
+        {"(setq x '(1)) (setf (cadr x) 1)",  "error: bad place form - (setf (cadr x) 1)"},
+        {"(setq x '(1)) (setf (nth 0 x) 1)", "error: bad place form - (setf (nth 0 x) 1)"},
+        {"(setf (5 x) 1)",             "error: bad argument type - (setf (5 x) 1)"},
+        {"(setf ((car) x) 1)",         "error: bad argument type - (setf ((car) x) 1)"},
+        {"(setf (car) 1)",             "error: too few arguments - (setf (car) 1)"},
+        {"(setq x nil) (setf (car x 1) 2)",  "error: too many arguments - (setf (car x 1) 2)"},
+        {"(setf (car 'a) 5)",          "error: bad argument type - (setf (car (quote a)) 5)"},
+        {"(setf (cdr 7) 5)",           "error: bad argument type - (setf (cdr 7) 5)"},
+        {"(setf (symbol-value 1) 3)",  "error: bad argument type - (setf (symbol-value 1) 3)"},
+        {"(setf (symbol-value nil) 3)", "error: bad argument type - (setf (symbol-value nil) 3)"},
+        {"(setf (symbol-value 'v 'w) 3)", "error: too many arguments - (setf (symbol-value (quote v) (quote w)) 3)"},
+        {"(setf (symbol-plist \"a\") nil)", "error: bad argument type - (setf (symbol-plist \"a\") nil)"},
+        {"(setf (get 'a) 'red)",       "error: too few arguments - (setf (get (quote a)) (quote red))"},
+        {"(setf (get 'a 1) 'red)",     "error: bad argument type - (setf (get (quote a) 1) (quote red))"},
+        {"(setf (get 1 'p) 'red)",     "error: bad argument type - (setf (get 1 (quote p)) (quote red))"},
+        {"(setf (get 'a 'b 'c) 1)",    "error: too many arguments - (setf (get (quote a) (quote b) (quote c)) 1)"},
+        // The value form's own error comes before any test of the place.
+        {"(setf 5 (+ 1 nil))",         "error: bad argument type - (+ 1 nil)"},
+    };
+    // clang-format on
+    for (const SetfCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
+// Pairs before the failing one have been assigned.
+TEST_F(SetfTest, EarlierPairsStayAssigned) {
+    EXPECT_EQ(eval_text("(setq x 0 y 0) (setf x 1 (cadr y) 2 y 3)"),
+              "error: bad place form - (setf x 1 (cadr y) 2 y 3)");
+    EXPECT_EQ(eval_text("`(,x ,y)"), "(1 0)");
+}
+
+// The value is computed before the place's forms, and stays protected while
+// they run and allocate (the collector-stress build collects at each
+// allocation).
+TEST_F(SetfTest, ValueFirstThenPlaceForms) {
+    eval_text("(setq trail nil cell '(1 2))"
+              "(setq note '(lambda (tag v) (setq trail `(,@trail ,tag)) v))");
+    EXPECT_EQ(eval_text("(setf (car (note 'place cell)) (note 'value `(9 ,@trail)))"), "(9)");
+    EXPECT_EQ(eval_text("trail"), "(value place)");
+    EXPECT_EQ(eval_text("cell"), "((9) 2)");
+    eval_text("(setq trail nil)");
+    EXPECT_EQ(eval_text("(setf (get (note 's 'owner) (note 'p 'size)) (note 'v `(big)))"), "(big)");
+    EXPECT_EQ(eval_text("trail"), "(v s p)");
+    EXPECT_EQ(print_text(get_property(sym("owner"), sym("size"))), "(big)");
+    EXPECT_TRUE(verify_heap());
+}
+
+// A property set again is replaced in place; a new one goes in front.
+TEST_F(SetfTest, PropertiesAndPropertyList) {
+    Node *a = sym("a");
+    eval_text("(setf (get 'a 'color) 'red)");
+    eval_text("(setf (get 'a 'color) 'blue)");
+    EXPECT_EQ(print_text(a->sym_info->cdr), "(color blue)");
+    eval_text("(setf (get 'a 'size) 3)");
+    EXPECT_EQ(print_text(a->sym_info->cdr), "(size 3 color blue)");
+    EXPECT_EQ(eval_text("(setf (symbol-plist 'a) '(p 1))"), "(p 1)");
+    EXPECT_EQ(print_text(a->sym_info->cdr), "(p 1)");
+    EXPECT_EQ(print_text(get_property(a, sym("p"))), "1");
+    EXPECT_EQ(eval_text("(setf (symbol-plist 'a) nil)"), "nil");
+    EXPECT_EQ(a->sym_info->cdr, nullptr);
+}
+
+// Inside a method a variable place names the object's variable, while
+// symbol-value always names the symbol's own value cell.
+Node *object_symbol = nullptr; // the object's one variable
+Node *object_cell = nullptr;   // the cons whose car holds its value
+Node *find_v(Node *symbol) {
+    return symbol == object_symbol ? object_cell : nullptr;
+}
+
+TEST_F(SetfTest, VariablePlaceGoesThroughObjectVariables) {
+    keep[0].value = new_cons(nullptr, nullptr);
+    object_cell = keep[0].value;
+    object_symbol = sym("v");
+    eval_text("(setq v 'global)");
+    find_object_variable_hook = find_v;
+    EXPECT_EQ(eval_text("(setf v 1)"), "1");
+    EXPECT_EQ(print_text(object_cell->car), "1");
+    EXPECT_EQ(print_text(sym("v")->value), "global");
+    EXPECT_EQ(eval_text("(setf (symbol-value 'v) 2)"), "2");
+    EXPECT_EQ(print_text(object_cell->car), "1");
+    EXPECT_EQ(print_text(sym("v")->value), "2");
+}
+
+} // namespace
+} // namespace orvel
