@@ -135,6 +135,9 @@ Node *method_object_show(Node *args) {
     Node *stream = args ? next_arg_of_type(FPTR, &args) : standard_output_symbol->value;
     no_more_args(args);
     Node *object = method_receiver();
+    // Values that hold the object itself print it in brackets, not its values
+    // again; a value list that loops is cut and deep nesting is guarded by the
+    // printer itself.
     print_expr(stream, object->obj_ivals, true);
     print_newline(stream);
     return object;
