@@ -136,8 +136,8 @@ Node *method_object_show(Node *args) {
     no_more_args(args);
     Node *object = method_receiver();
     // Values that hold the object itself print it in brackets, not its values
-    // again; a value list that loops is cut and deep nesting is guarded by the
-    // printer itself.
+    // again; a looping list among the values is cut and deep nesting guarded by
+    // the printer itself.
     print_expr(stream, object->obj_ivals, true);
     print_newline(stream);
     return object;
