@@ -1,5 +1,5 @@
 // Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local
-// exits, local binding and loops.
+// exits, local binding and loops, message sends.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -95,6 +95,23 @@ void BM_DotimesLoop(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_DotimesLoop);
+
+// A message to a method of the receiver's own class: one walk of its
+// message list, the bindings of self, msgclass and the formal.
+void BM_MessageSendOwnClass(benchmark::State &state) {
+    run_form(state, "(setq a ((((Class 'new) 'ivars '(x)) 'answer 'same '(v) '(v)) 'new))",
+             "(a 'same 1)");
+}
+BENCHMARK(BM_MessageSendOwnClass);
+
+// A message to a method two classes up, whose body reads an instance variable.
+void BM_MessageSendInheritedReadsVariable(benchmark::State &state) {
+    run_form(state,
+             "(setq c ((Class 'new (Class 'new (((Class 'new) 'ivars '(x)) 'answer 'getx '() "
+             "'(x)))) 'new))",
+             "(c 'getx)");
+}
+BENCHMARK(BM_MessageSendInheritedReadsVariable);
 
 // throw_to_tag from one level inside a catching context.
 void BM_ThrowToContext(benchmark::State &state) {
