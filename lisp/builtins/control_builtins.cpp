@@ -350,11 +350,11 @@ Node *builtin_do_star(Node *args) {
 // (dolist (var list [result]) body...): the body once per element of list, in
 // var; then result with var nil, or the value given to return
 Node *builtin_dolist(Node *args) {
-    ProtectCell body, spec, var, list, result_form;
-    ProtectScope scope(body, spec, var, list, result_form);
+    ProtectCell body, header, var, list, result_form;
+    ProtectScope scope(body, header, var, list, result_form);
     body.value = args;
-    spec.value = next_arg_of_type(LIST, &body.value);
-    Node *rest = spec.value;
+    header.value = next_arg_of_type(LIST, &body.value);
+    Node *rest = header.value;
     var.value = next_arg_of_type(SYM, &rest);
     list.value = eval_next_arg_of_type(LIST, &rest);
     if (is_cons(rest))
@@ -380,11 +380,11 @@ Node *builtin_dolist(Node *args) {
 // (dotimes (var count [result]) body...): the body with var 0 to count - 1;
 // then result with var count, or the value given to return
 Node *builtin_dotimes(Node *args) {
-    ProtectCell body, spec, var, result_form;
-    ProtectScope scope(body, spec, var, result_form);
+    ProtectCell body, header, var, result_form;
+    ProtectScope scope(body, header, var, result_form);
     body.value = args;
-    spec.value = next_arg_of_type(LIST, &body.value);
-    Node *rest = spec.value;
+    header.value = next_arg_of_type(LIST, &body.value);
+    Node *rest = header.value;
     var.value = next_arg_of_type(SYM, &rest);
     int count = eval_next_arg_of_type(INT, &rest)->int_value;
     if (is_cons(rest))
