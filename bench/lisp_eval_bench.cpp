@@ -1,5 +1,5 @@
 // Benchmarks of orvel's evaluator: calls of built-ins and closures, variable lookup, non-local
-// exits.
+// exits, local binding and loops, message sends.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,6 +80,38 @@ void BM_Backquote(benchmark::State &state) {
     run_form(state, "(setq e '(1 2 3))", "`(a ,e ,@e b c)");
 }
 BENCHMARK(BM_Backquote);
+
+// Two parallel bindings made and undone around a one-form body.
+void BM_LetTwoBindings(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "(let ((x 2) (y x)) y)");
+}
+BENCHMARK(BM_LetTwoBindings);
+
+// A dotimes loop of 1000 turns over an empty body; reports turns per second.
+void BM_DotimesLoop(benchmark::State &state) {
+    Session session("nil", "(dotimes (i 1000))");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate(session.form.value));
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_DotimesLoop);
+
+// A message to a method of the receiver's own class: one walk of its
+// message list, the bindings of self, msgclass and the formal.
+void BM_MessageSendOwnClass(benchmark::State &state) {
+    run_form(state, "(setq a ((((Class 'new) 'ivars '(x)) 'answer 'same '(v) '(v)) 'new))",
+             "(a 'same 1)");
+}
+BENCHMARK(BM_MessageSendOwnClass);
+
+// A message to a method two classes up, whose body reads an instance variable.
+void BM_MessageSendInheritedReadsVariable(benchmark::State &state) {
+    run_form(state,
+             "(setq c ((Class 'new (Class 'new (((Class 'new) 'ivars '(x)) 'answer 'getx '() "
+             "'(x)))) 'new))",
+             "(c 'getx)");
+}
+BENCHMARK(BM_MessageSendInheritedReadsVariable);
 
 // throw_to_tag from one level inside a catching context.
 void BM_ThrowToContext(benchmark::State &state) {

@@ -36,68 +36,84 @@ Node *pending_pair_of(Node *symbol) {
 // one symbol would be put into effect and undone in the same order, leaving
 // the value of the other occurrence behind in the symbol when the frame ends.
 void bind_variable_list(Node *bindings, bool parallel) {
-    ProtectCell cursor;
-    ProtectScope scope(cursor);
+    ProtectCell cursor, symbol;
+    ProtectScope scope(cursor, symbol);
     for (cursor.value = bindings; is_cons(cursor.value); cursor.value = cursor.value->cdr) {
         Node *element = cursor.value->car;
-        Node *symbol;
         Node *value = nullptr;
         if (is_symbol(element)) {
-            symbol = element;
+            symbol.value = element;
         } else if (is_cons(element)) {
-            symbol = next_arg_of_type(SYM, &element);
+            symbol.value = next_arg_of_type(SYM, &element);
             value = eval_next_arg(&element);
         } else {
             lisp_error("bad binding");
         }
         if (!parallel) {
-            bind_value(symbol, value);
-        } else if (Node *pair = pending_pair_of(symbol)) {
+            bind_value(symbol.value, value);
+        } else if (Node *pair = pending_pair_of(symbol.value)) {
             pair->cdr = value;
         } else {
-            bind_pending(symbol, value);
+            bind_pending(symbol.value, value);
         }
     }
     if (parallel)
         commit_pending();
 }
 
+// Where a parallel stepping keeps the new values until every step form has
+// run: the first DO_STEP_CELLS stepped variables wait in protection cells
+// that the do form pushes once, any further ones in a list of (symbol . value)
+// pairs that the first stepping builds and later ones refill.  A loop turn
+// therefore allocates nothing for its stepping.
+constexpr int DO_STEP_CELLS = 4;
+struct DoStepCells {
+    ProtectCell symbol[DO_STEP_CELLS];
+    ProtectCell value[DO_STEP_CELLS];
+    ProtectCell overflow; // the pairs of the variables beyond the cells
+};
+
 // One stepping of do / do*: each variable with a step form gets its value,
 // stored straight into the symbol (no new binding); in parallel mode only
-// after every step form has been evaluated.
-// In parallel mode the new values wait in scratch, a list of (symbol . value)
-// pairs that the first stepping builds and every later one refills, so that
-// stepping allocates nothing after the first iteration.
-void step_do_variables(Node *bindings, bool parallel, ProtectCell &scratch) {
-    ProtectCell cursor;
-    ProtectScope scope(cursor);
-    Node **next_slot = &scratch.value; // where the next waiting pair goes
-    int waiting = 0;
+// after every step form has been evaluated, so that each sees the values of
+// the previous turn.
+void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
+    ProtectCell cursor, symbol;
+    ProtectScope scope(cursor, symbol);
+    Node **next_pair = &waiting.overflow.value; // the next cons of the overflow list
+    int count = 0;                              // new values waiting
     for (cursor.value = bindings; is_cons(cursor.value); cursor.value = cursor.value->cdr) {
         Node *element = cursor.value->car;
         if (!is_cons(element))
             continue;
-        Node *symbol = next_arg_of_type(SYM, &element);
+        symbol.value = next_arg_of_type(SYM, &element);
         next_arg(&element); // the initial form
         if (!is_cons(element))
             continue;
         Node *value = eval_next_arg(&element);
         if (!parallel) {
-            symbol->value = value;
-            continue;
-        }
-        Node *slot = *next_slot;
-        if (slot) {
-            slot->car->car = symbol;
-            slot->car->cdr = value;
+            symbol.value->value = value;
+        } else if (count < DO_STEP_CELLS) {
+            waiting.symbol[count].value = symbol.value;
+            waiting.value[count].value = value;
+            ++count;
         } else {
-            slot = new_cons(new_cons(symbol, value), nullptr);
-            *next_slot = slot;
+            Node *slot = *next_pair;
+            if (slot) {
+                slot->car->car = symbol.value;
+                slot->car->cdr = value;
+            } else {
+                slot = new_cons(new_cons(symbol.value, value), nullptr);
+                *next_pair = slot;
+            }
+            next_pair = &slot->cdr;
+            ++count;
         }
-        next_slot = &slot->cdr;
-        ++waiting;
     }
-    for (Node *slot = scratch.value; waiting > 0; slot = slot->cdr, --waiting)
+    for (int i = 0; i < count && i < DO_STEP_CELLS; ++i)
+        waiting.symbol[i].value->value = waiting.value[i].value;
+    Node *slot = waiting.overflow.value;
+    for (int i = DO_STEP_CELLS; i < count; ++i, slot = slot->cdr)
         slot->car->car->value = slot->car->cdr;
 }
 
@@ -291,8 +307,13 @@ Node *builtin_return(Node *args) {
 namespace {
 
 Node *eval_do(Node *args, bool parallel) {
-    ProtectCell bindings, test, results, body, outer, scratch;
-    ProtectScope scope(bindings, test, results, body, outer, scratch);
+    ProtectCell bindings, test, results, body, outer;
+    ProtectScope scope(bindings, test, results, body, outer);
+    DoStepCells waiting;
+    static_assert(DO_STEP_CELLS == 4, "step_scope names every cell");
+    ProtectScope step_scope(waiting.symbol[0], waiting.symbol[1], waiting.symbol[2],
+                            waiting.symbol[3], waiting.value[0], waiting.value[1], waiting.value[2],
+                            waiting.value[3], waiting.overflow);
     body.value = args;
     bindings.value = next_arg_of_type(LIST, &body.value);
     Node *mark = open_binding_group(outer);
@@ -307,7 +328,7 @@ Node *eval_do(Node *args, bool parallel) {
         }
         if (run_prog_body(body.value, &result))
             break;
-        step_do_variables(bindings.value, parallel, scratch);
+        step_do_variables(bindings.value, parallel, waiting);
     }
     close_binding_group(outer, mark);
     return result;
@@ -329,25 +350,25 @@ Node *builtin_do_star(Node *args) {
 // (dolist (var list [result]) body...): the body once per element of list, in
 // var; then result with var nil, or the value given to return
 Node *builtin_dolist(Node *args) {
-    ProtectCell body, spec, list, result_form;
-    ProtectScope scope(body, spec, list, result_form);
+    ProtectCell body, spec, var, list, result_form;
+    ProtectScope scope(body, spec, var, list, result_form);
     body.value = args;
     spec.value = next_arg_of_type(LIST, &body.value);
     Node *rest = spec.value;
-    Node *var = next_arg_of_type(SYM, &rest);
+    var.value = next_arg_of_type(SYM, &rest);
     list.value = eval_next_arg_of_type(LIST, &rest);
     if (is_cons(rest))
         result_form.value = next_arg(&rest);
     Node *mark = binding_list;
-    bind_value(var, nullptr);
+    bind_value(var.value, nullptr);
     Node *result;
     for (;;) {
         if (!is_cons(list.value)) {
-            var->value = nullptr;
+            var.value->value = nullptr;
             result = evaluate(result_form.value);
             break;
         }
-        var->value = list.value->car;
+        var.value->value = list.value->car;
         if (run_prog_body(body.value, &result))
             break;
         list.value = list.value->cdr;
@@ -359,25 +380,25 @@ Node *builtin_dolist(Node *args) {
 // (dotimes (var count [result]) body...): the body with var 0 to count - 1;
 // then result with var count, or the value given to return
 Node *builtin_dotimes(Node *args) {
-    ProtectCell body, spec, result_form;
-    ProtectScope scope(body, spec, result_form);
+    ProtectCell body, spec, var, result_form;
+    ProtectScope scope(body, spec, var, result_form);
     body.value = args;
     spec.value = next_arg_of_type(LIST, &body.value);
     Node *rest = spec.value;
-    Node *var = next_arg_of_type(SYM, &rest);
+    var.value = next_arg_of_type(SYM, &rest);
     int count = eval_next_arg_of_type(INT, &rest)->int_value;
     if (is_cons(rest))
         result_form.value = next_arg(&rest);
     Node *mark = binding_list;
-    bind_value(var, nullptr);
+    bind_value(var.value, nullptr);
     Node *result = nullptr;
     bool returned = false;
     for (int i = 0; i < count && !returned; ++i) {
-        var->value = new_int(i);
+        var.value->value = new_int(i);
         returned = run_prog_body(body.value, &result);
     }
     if (!returned) {
-        var->value = new_int(count);
+        var.value->value = new_int(count);
         result = evaluate(result_form.value);
     }
     unbind_to(mark);

@@ -53,7 +53,8 @@ Node *print_with(Node *args, bool escape, bool newline) {
     Node *expr = next_arg(&args);
     Node *stream = output_stream_arg(&args);
     no_more_args(args);
-    // The argument list holds both nodes for the whole call.
+    // Both stay reachable for the whole call: the expression through the
+    // argument list, the stream through it or through *standard-output*.
     print_expr(stream, expr, escape);
     if (newline)
         print_newline(stream);

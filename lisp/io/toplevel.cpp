@@ -5,6 +5,7 @@
 #include "builtins/builtins.h"
 #include "eval/eval.h"
 #include "io/io.h"
+#include "objects/objects.h"
 
 namespace orvel {
 
@@ -28,6 +29,7 @@ void init_interpreter() {
     if (!init_trace_stack())
         lisp_abort("insufficient memory");
     break_level = 0;
+    init_objects();
     install_builtins();
     init_symbol_builtins();
     init_startup_symbols();

@@ -15,16 +15,16 @@
 namespace orvel {
 
 // The heap fixture's roots, error capture and stress switch, on an
-// interpreter started in full (built-ins included).
+// interpreter started in full (built-ins and the object system included).
 class InterpTest : public HeapTest {
   protected:
     void SetUp() override {
         init_interpreter();
         context_top = nullptr;
-        find_object_variable_hook = nullptr;
-        send_message_hook = nullptr;
         protect_cells(keep[0], keep[1], keep[2], keep[3]);
     }
+    // The object hooks refer to this test's heap: the next test's heap has
+    // none until the object system is set up again.
     void TearDown() override {
         find_object_variable_hook = nullptr;
         send_message_hook = nullptr;

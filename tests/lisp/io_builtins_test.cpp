@@ -170,6 +170,8 @@ TEST_F(IoTest, CountsAndExplosionTable) {
         {"(implode '(97 98))",                  "ab"},
         // implode gives the interned symbol, maknam a new one.
         {"(setq ab 1) (eval (implode '(97 98)))", "1"},
+        {"(eq (implode '(97 98)) 'ab)", "t"},
+        {"(eq (maknam '(97 98)) 'ab)", "nil"},
         {"(maknam '(97 98))",                   "ab"},
         {"(setq ab 1) (set (maknam '(97 98)) 2) ab", "1"},
         {"(implode '(110 105 108))",            "nil"},

@@ -79,6 +79,12 @@ TEST_F(SetfTest, ValueFirstThenPlaceForms) {
     EXPECT_EQ(eval_text("(setf (get (note 's 'owner) (note 'p 'size)) (note 'v `(big)))"), "(big)");
     EXPECT_EQ(eval_text("trail"), "(v s p)");
     EXPECT_EQ(print_text(get_property(sym("owner"), sym("size"))), "(big)");
+    // A symbol made on the spot is reachable from nothing else while the
+    // property's form runs.
+    EXPECT_EQ(
+        eval_text("(setq s (make-symbol \"s\") drop '(lambda (x) (setq s nil) (setq junk `(,x)) x))"
+                  "(setf (get s (drop 'p)) 1)"),
+        "1");
     EXPECT_TRUE(verify_heap());
 }
 

@@ -1,0 +1,104 @@
+// Message sending: method lookup along the class chain and the running of a method with self and
+// msgclass bound.
+#include "builtins/builtins.h"
+#include "eval/eval.h"
+#include "objects/objects.h"
+
+namespace orvel {
+
+Node *send_message(Node *object, Node *arg_forms) {
+    ProtectCell receiver, forms;
+    ProtectScope scope(receiver, forms);
+    receiver.value = object;
+    forms.value = arg_forms;
+    Node *selector = eval_next_arg_of_type(SYM, &forms.value);
+    Node *entry = find_method(receiver.value, selector);
+    if (!entry)
+        lisp_error("no method for this message");
+    return execute_method(receiver.value, entry, forms.value);
+}
+
+// The superclass chain is a variable of each class, which isnew and methods of
+// Class may set to a subclass, making the chain loop.  The walk then stops
+// once it has come round: every class of the chain has been searched, so the
+// lookup fails.  A message list that loops is likewise searched once.
+Node *lookup_method(Node *cls, Node *selector) {
+    ChainFollower classes{cls};
+    while (cls) {
+        found_class = cls;
+        Node *messages = get_ivar(cls, CLASS_MESSAGES);
+        ChainFollower entries{messages};
+        for (Node *p = messages; is_cons(p); p = p->cdr) {
+            // Entries that are not conses name no selector.
+            if (is_cons(p->car) && p->car->car == selector)
+                return p->car;
+            if (chain_loops(entries, p->cdr, cdr_of))
+                break;
+        }
+        Node *next = superclass_of(cls);
+        if (chain_loops(classes, next, superclass_of))
+            break;
+        cls = next;
+    }
+    found_class = nullptr;
+    return nullptr;
+}
+
+Node *find_method(Node *object, Node *selector) {
+    return lookup_method(object->obj_class, selector);
+}
+
+// The argument forms are evaluated while the new bindings of self and msgclass
+// are still pending, so they see the sender's self and variables.  For new,
+// the result is then sent isnew with the same forms, evaluated once more.
+Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
+    check_native_stack();
+    ProtectCell object, message, holder, method, forms, values, body, outer_pending;
+    ProtectScope scope(object, message, holder, method, forms, values, body, outer_pending);
+    object.value = receiver;
+    message.value = entry;
+    holder.value = found_class; // the class in which the method was found
+    forms.value = arg_forms;
+    Node *mark = open_binding_group(outer_pending);
+    method.value = entry->cdr;
+    if (!method.value || (method.value->tag != SUBR && method.value->tag != LIST))
+        lisp_error("bad method");
+    bind_pending(self_symbol, object.value);
+    bind_pending(msgclass_symbol, holder.value);
+    values.value = evaluate_arguments(forms.value);
+    Node *result = nullptr;
+    if (method.value->tag == SUBR) {
+        commit_pending();
+        result = method.value->handler(values.value);
+    } else {
+        bind_formals(method.value->car, values.value);
+        commit_pending();
+        body.value = method.value->cdr;
+        while (body.value)
+            result = eval_next_arg(&body.value);
+    }
+    close_binding_group(outer_pending, mark);
+    if (message.value->car == new_symbol && result) {
+        // Something other than an object (a new method answered by a class
+        // may return anything) has no methods at all.
+        Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
+        if (!isnew_entry)
+            lisp_error("no method for the isnew message");
+        object.value = result;
+        result = execute_method(object.value, isnew_entry, forms.value);
+    }
+    return result;
+}
+
+// A built-in method runs right after execute_method has put its bindings in
+// effect, so the newest binding is that of msgclass, holding the value it had
+// where the message was sent.  Called in any other way (its method node
+// taken out of a message list), the handler finds msgclass unbound by it.
+Node *sender_class() {
+    Node *newest = binding_list ? binding_list->car : nullptr;
+    if (newest && newest->car == msgclass_symbol)
+        return newest->cdr;
+    return msgclass_symbol->value;
+}
+
+} // namespace orvel

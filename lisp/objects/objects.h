@@ -1,0 +1,117 @@
+// Object system of orvel: classes and objects, message sending, variables inside methods.
+#pragma once
+
+#include "memory/memory.h"
+
+namespace orvel {
+
+// An object is an OBJ node: obj_class is its class (an object itself),
+// obj_ivals a proper list with one cons per instance variable, whose car is
+// the value.  Instance variables are numbered over the whole class chain,
+// root first: those of the topmost class with variables come first, those of
+// the object's own class last, each class's in the order of its ivars list.
+//
+// A class is an instance of Class with these seven instance variables, in
+// index order (methods of Class see them under these names):
+enum ClassVariable : int {
+    CLASS_MESSAGES = 0,   // message entries (selector . method), newest first
+    CLASS_IVARS = 1,      // names of the instance variables this class declares
+    CLASS_CVARS = 2,      // names of its class variables
+    CLASS_CVALS = 3,      // value cells of the class variables, parallel to cvars
+    CLASS_SUPERCLASS = 4, // superclass object, nil for Object
+    CLASS_IVARCNT = 5,    // integer node: variables this class declares; nil counts 0
+    CLASS_IVARTOTAL = 6,  // integer node: values of an instance; nil counts 0
+};
+constexpr int CLASS_VARIABLE_COUNT = 7;
+
+// A method is a SUBR node (a built-in method: its handler takes the evaluated
+// argument list, the receiver is the value of self) or a cons
+// (formals . body) made by answer.
+
+// ---- Global state ---------------------------------------------------------
+// The two classes made at start-up and the symbols the methods work with.
+// They are kept on the protection chain for the whole run, so a Lisp program
+// that rebinds the symbols Class and Object cannot lose them.
+extern Node *class_class;     // the class Class (the start-up value of the symbol Class)
+extern Node *object_class;    // the class Object
+extern Node *new_symbol;      // new
+extern Node *isnew_symbol;    // isnew
+extern Node *self_symbol;     // self: the receiver while a method runs
+extern Node *msgclass_symbol; // msgclass: the class in which the running method was found
+// The class at which the latest lookup_method stopped, nil after a failed
+// lookup.  Not a root: it is read right after the lookup.
+extern Node *found_class;
+
+// Makes Class and Object, installs the object hooks of the evaluator.  Run
+// once at start-up, before the built-ins are installed.
+void init_objects();
+// A class named name (the symbol gets it as value), whose instances have
+// ivar_total values; its class and superclass are the current Class and
+// Object globals.
+Node *make_class(const char *name, int ivar_total);
+void add_builtin_method(Node *cls, const char *name, BuiltinHandler handler);
+
+// ---- Messages (messages.cpp) --------------------------------------------
+// The evaluator's handler of a form whose function is an object: the first
+// argument form gives the selector, the others the method's arguments.
+Node *send_message(Node *object, Node *arg_forms);
+Node *lookup_method(Node *cls, Node *selector);  // entry or nil; sets found_class
+Node *find_method(Node *object, Node *selector); // lookup from the object's class
+Node *execute_method(Node *receiver, Node *entry, Node *arg_forms);
+Node *sender_class(); // msgclass where the running built-in method was sent
+
+// ---- Variables inside methods (variables.cpp) ----------------------------
+// The cons holding the instance or class variable of that name that the
+// running method sees in self, or nil.
+Node *find_object_variable(Node *symbol);
+Node *find_variable_cell(Node *object, Node *symbol);
+// Whether the name is an instance or class variable of cls or an ancestor.
+bool variable_defined(Node *cls, Node *symbol);
+
+// ---- Representation (classes.cpp) -----------------------------------------
+// ivar_cell and get_ivar/set_ivar raise "bad instance variable list" for an
+// index beyond the values (or a node that is no object); cvar_cell raises
+// "bad class variable list".
+Node *ivar_cell(Node *object, int i);
+Node *get_ivar(Node *object, int i);
+Node *set_ivar(Node *object, int i, Node *value);
+Node *cvar_cell(Node *cls, int i);
+// Instance variable i of cls as a count: 0 for nil, the value of an integer
+// node, else "bad value for instance variable count".
+int ivar_count(Node *cls, int i);
+int count_value(Node *value); // the same test on a value already fetched
+Node *find_or_add_message(Node *cls, Node *selector);
+Node *make_nil_list(int n); // nil for n <= 0
+
+// Follows a walk along a chain (of cdrs, of superclasses) at half its speed.
+// The walk has come round a loop, and so has seen every node of the chain,
+// exactly when the node it steps to is the follower's.
+struct ChainFollower {
+    Node *trail;       // a node the walk has passed
+    bool move = false; // the follower moves on every second step
+};
+inline bool chain_loops(ChainFollower &follower, Node *next, Node *(*step)(Node *)) {
+    if (follower.move)
+        follower.trail = step(follower.trail);
+    follower.move = !follower.move;
+    return next == follower.trail;
+}
+inline Node *cdr_of(Node *cell) {
+    return cell->cdr;
+}
+Node *superclass_of(Node *cls); // get_ivar (cls, CLASS_SUPERCLASS)
+
+// ---- Built-in methods (object_methods.cpp) --------------------------------
+// The receiver of a built-in method: the value of self, which must be an object.
+Node *method_receiver();
+Node *method_class_new(Node *args);        // Class new
+Node *method_class_isnew(Node *args);      // Class isnew [superclass]
+Node *method_class_answer(Node *args);     // Class answer selector formals body
+Node *method_class_ivars(Node *args);      // Class ivars names
+Node *method_class_cvars(Node *args);      // Class cvars names
+Node *method_object_class(Node *args);     // Object class
+Node *method_object_show(Node *args);      // Object show [file]
+Node *method_object_isnew(Node *args);     // Object isnew
+Node *method_object_sendsuper(Node *args); // Object sendsuper selector args...
+
+} // namespace orvel

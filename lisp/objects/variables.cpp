@@ -1,0 +1,101 @@
+// Variables inside methods: the instance and class variables of self that the running method
+// sees, found before the symbols' own values.
+#include "eval/eval.h"
+#include "objects/objects.h"
+
+namespace orvel {
+
+namespace {
+
+// The place of symbol in a list of names, or -1.  The list is a variable of
+// its class (methods of Class may set it, ivars stores the caller's own
+// list), so it may be dotted or loop; a looping list is searched once.
+int name_index(Node *names, Node *symbol) {
+    ChainFollower follower{names};
+    int k = 0;
+    for (Node *p = names; is_cons(p); p = p->cdr, ++k) {
+        if (p->car == symbol)
+            return k;
+        if (chain_loops(follower, p->cdr, cdr_of))
+            break;
+    }
+    return -1;
+}
+
+// The cells of a class's seven variables, taken in one walk of its values.
+struct ClassCells {
+    Node *cell[CLASS_VARIABLE_COUNT];
+};
+
+void read_class(Node *cls, ClassCells &cells) {
+    Node *p = ivar_cell(cls, 0);
+    for (int i = 0;; p = p->cdr) {
+        if (!is_cons(p))
+            lisp_error("bad instance variable list");
+        cells.cell[i] = p;
+        if (++i == CLASS_VARIABLE_COUNT)
+            return;
+    }
+}
+
+} // namespace
+
+Node *find_object_variable(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return nullptr;
+    return find_variable_cell(self, symbol);
+}
+
+// Walks the object's class chain from its own class up, subtracting each
+// class's count from the object's total, so that at each class a is the index
+// of that class's first instance variable.  Only from the class in which the
+// running method was found (msgclass) upwards are names matched.  A chain that
+// loops has no root to number from: coming round it, like a count that runs
+// out, is "error finding instance variable".
+Node *find_variable_cell(Node *object, Node *symbol) {
+    Node *cls = object->obj_class;
+    int a = ivar_count(cls, CLASS_IVARTOTAL);
+    Node *method_class = msgclass_symbol->value;
+    bool matching = false;
+    ChainFollower classes{cls};
+    ClassCells cells;
+    while (cls) {
+        read_class(cls, cells);
+        a -= count_value(cells.cell[CLASS_IVARCNT]->car);
+        if (a < 0)
+            lisp_error("error finding instance variable");
+        if (cls == method_class)
+            matching = true;
+        if (matching) {
+            int k = name_index(cells.cell[CLASS_IVARS]->car, symbol);
+            if (k >= 0)
+                return ivar_cell(object, a + k);
+            int j = name_index(cells.cell[CLASS_CVARS]->car, symbol);
+            if (j >= 0)
+                return cvar_cell(cls, j);
+        }
+        Node *next = cells.cell[CLASS_SUPERCLASS]->car;
+        if (chain_loops(classes, next, superclass_of))
+            lisp_error("error finding instance variable");
+        cls = next;
+    }
+    return nullptr;
+}
+
+// A chain that loops is searched once round.
+bool variable_defined(Node *cls, Node *symbol) {
+    ChainFollower classes{cls};
+    while (cls) {
+        if (name_index(get_ivar(cls, CLASS_IVARS), symbol) >= 0 ||
+            name_index(get_ivar(cls, CLASS_CVARS), symbol) >= 0)
+            return true;
+        Node *next = superclass_of(cls);
+        if (chain_loops(classes, next, superclass_of))
+            return false;
+        cls = next;
+    }
+    return false;
+}
+
+} // namespace orvel

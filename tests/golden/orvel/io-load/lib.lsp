@@ -1,0 +1,3 @@
+(setq x 10)
+(print 'inside)
+"last value"

@@ -1,0 +1,213 @@
+// Tests of the object system: the classes made at start-up, lookup and sending, variables inside
+// methods, walks over looping data, and what a send allocates.
+#include "interp_fixture.h"
+#include "objects/objects.h"
+
+namespace orvel {
+namespace {
+
+class ObjectsTest : public InterpTest {
+  protected:
+    // The symbols of the message list of cls, front first.
+    static std::string selectors(Node *cls) {
+        std::string out;
+        for (Node *p = get_ivar(cls, CLASS_MESSAGES); p; p = p->cdr)
+            out += std::string(out.empty() ? "" : " ") + symbol_name(p->car->car);
+        return out;
+    }
+    static Node *value_of(const char *name) { return sym(name)->value; }
+    // A proper list of the symbols a, b, c whose last cdr is made to lead back to its head.
+    static Node *looping_list() {
+        Node *list = read_text("(a b c)");
+        list->cdr->cdr->cdr = list;
+        return list;
+    }
+    // Class A with instance variables x and y and an instance a, as most cases start.
+    static void define_a() {
+        ASSERT_EQ(eval_text("(setq *breakenable* nil A (Class 'new)) (A 'ivars '(x y))"
+                            "(A 'answer 'setx '(v) '((setq x v)))"
+                            "(A 'answer 'getx '() '(x)) (setq a (A 'new)) t"),
+                  "t");
+    }
+};
+
+TEST_F(ObjectsTest, StartUpMakesClassAndObject) {
+    EXPECT_EQ(value_of("Class"), class_class);
+    EXPECT_EQ(value_of("Object"), object_class);
+    EXPECT_EQ(class_class->obj_class, class_class);
+    EXPECT_EQ(object_class->obj_class, class_class);
+    EXPECT_EQ(get_ivar(class_class, CLASS_SUPERCLASS), object_class);
+    EXPECT_EQ(get_ivar(object_class, CLASS_SUPERCLASS), nullptr);
+    EXPECT_EQ(print_text(get_ivar(class_class, CLASS_IVARS)),
+              "(messages ivars cvars cvals superclass ivarcnt ivartotal)");
+    EXPECT_EQ(ivar_count(class_class, CLASS_IVARCNT), 7);
+    EXPECT_EQ(ivar_count(class_class, CLASS_IVARTOTAL), 7);
+    EXPECT_EQ(get_ivar(object_class, CLASS_IVARCNT), nullptr);
+    EXPECT_EQ(get_ivar(object_class, CLASS_IVARTOTAL), nullptr);
+    EXPECT_EQ(selectors(class_class), "isnew cvars ivars answer new");
+    EXPECT_EQ(selectors(object_class), "sendsuper isnew show class");
+    for (Node *cls : {class_class, object_class})
+        for (Node *p = get_ivar(cls, CLASS_MESSAGES); p; p = p->cdr)
+            EXPECT_EQ(p->car->cdr->tag, SUBR) << symbol_name(p->car->car);
+    EXPECT_EQ(find_object_variable_hook, find_object_variable);
+    EXPECT_EQ(send_message_hook, send_message);
+    EXPECT_EQ(value_of("self"), unbound_marker);
+    EXPECT_EQ(value_of("msgclass"), unbound_marker);
+}
+
+// The classes are kept by the interpreter itself, not by the symbols that
+// name them: after both symbols are set to nil and a collection, new classes
+// still get Object as superclass.
+TEST_F(ObjectsTest, ClassesOutliveTheirSymbols) {
+    EXPECT_EQ(eval_text("(setq K Class) (setq Class nil Object nil) (gc) (setq N (K 'new)) t"),
+              "t");
+    EXPECT_TRUE(verify_heap());
+    ASSERT_EQ(class_class->tag, OBJ);
+    ASSERT_EQ(object_class->tag, OBJ);
+    EXPECT_EQ(get_ivar(value_of("N"), CLASS_SUPERCLASS), object_class);
+    EXPECT_EQ(print_text(get_ivar(class_class, CLASS_IVARS)),
+              "(messages ivars cvars cvals superclass ivarcnt ivartotal)");
+    EXPECT_EQ(eval_text("(type ((N 'new) 'show))"), "nil\nOBJ");
+}
+
+TEST_F(ObjectsTest, LookupStopsAtTheHoldingClass) {
+    define_a();
+    ASSERT_EQ(eval_text("(setq B (Class 'new A)) (B 'answer 'getx '() '('b)) t"), "t");
+    Node *a = value_of("A");
+    Node *b = value_of("B");
+    Node *entry = lookup_method(b, sym("setx"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->car, sym("setx"));
+    EXPECT_EQ(found_class, a);
+    EXPECT_EQ(lookup_method(b, sym("getx")), get_ivar(b, CLASS_MESSAGES)->car);
+    EXPECT_EQ(found_class, b);
+    EXPECT_NE(lookup_method(b, sym("show")), nullptr);
+    EXPECT_EQ(found_class, object_class);
+    EXPECT_EQ(lookup_method(b, sym("frob")), nullptr);
+    EXPECT_EQ(found_class, nullptr);
+    // Answering a selector again replaces its method in the same entry.
+    ASSERT_EQ(eval_text("(A 'answer 'setx '(w) '(w)) t"), "t");
+    EXPECT_EQ(lookup_method(a, sym("setx")), entry);
+    EXPECT_EQ(print_text(entry), "(setx (w) w)");
+    EXPECT_EQ(selectors(a), "getx setx");
+}
+
+// self is the receiver and msgclass the class in which the method was
+// found, also when that is a superclass of the receiver's class.
+TEST_F(ObjectsTest, SelfAndMsgclassWhileAMethodRuns) {
+    define_a();
+    ASSERT_EQ(eval_text("(A 'answer 'me '() '(`(,self ,msgclass)))"
+                        "(setq B (Class 'new A)) (setq b (B 'new)) (setq r (b 'me)) t"),
+              "t");
+    Node *r = value_of("r");
+    EXPECT_EQ(r->car, value_of("b"));
+    EXPECT_EQ(r->cdr->car, value_of("A"));
+    EXPECT_EQ(value_of("self"), unbound_marker);
+    EXPECT_EQ(value_of("msgclass"), unbound_marker);
+    EXPECT_EQ(binding_list, nullptr);
+}
+
+// A send costs the bindings of self, msgclass and the formals (two nodes
+// each) and one cons per argument value: nothing else is allocated.
+TEST_F(ObjectsTest, SendAllocatesOnlyBindingsAndArgumentValues) {
+    without_stress();
+    define_a();
+    struct Budget {
+        const char *form;
+        long nodes;
+    };
+    const Budget budgets[] = {
+        {"(a 'setx 5)",                7},
+        {"(a 'getx)",                  4},
+        {"(a 'class)",                 4},
+        {"(a 'isnew)",                 4},
+        {"(A 'answer 'getx '() '(y))", 8}, // and the new method cons
+    };
+    for (const Budget &budget : budgets) {
+        keep[0].value = read_text(budget.form);
+        collect_garbage();
+        long before = free_count;
+        ASSERT_GT(before, 100);
+        EXPECT_EQ(report_of([&] { evaluate(keep[0].value); }), "no error: ");
+        EXPECT_EQ(before - free_count, budget.nodes) << budget.form;
+    }
+}
+
+struct ObjectCase {
+    const char *text;     // expressions, evaluated in order after define_a
+    const char *expected; // printed value of the last one, or its report
+};
+
+TEST_F(ObjectsTest, SendsAndVariablesTable) {
+    const ObjectCase cases[] = {
+        {"(a 'setx 5) (a 'getx)",                                                         "5"                                                               },
+        {"(setq x 'g) (a 'setx 5) x",                                                     "g"                                                               },
+        {"(a 'setx 5) (a 'show)",                                                         "(5 nil)\n#<Object"                                               },
+        {"(A 'answer 'both '() '((set 'y 1) (setq x 2) `(,x ,y))) (a 'both)",             "(2 1)"                                                           },
+        {"(A 'cvars '(c)) (A 'answer 'setc '(v) '((setq c v)))"
+         "(setq a2 (A 'new)) (a 'setc 3) (A 'answer 'getc '() '(c)) (a2 'getc)", "3"                                                               },
+        {"(setq B (Class 'new A)) (B 'ivars '(z)) (B 'answer 'all '() '(`(,x ,y ,z)))"
+         "(setq b (B 'new)) (b 'setx 1) (b 'all)",                               "(1 nil nil)"                                                     },
+        {"(a 'frob)",                                                                     "error: no method for this message - (a (quote frob))"            },
+        {"(a 5)",                                                                         "error: bad argument type - (a 5)"                                },
+        {"(a)",                                                                           "error: too few arguments - (a)"                                  },
+        {"(A 'new 1)",                                                                    "error: too many arguments - (A (quote new) 1)"                   },
+        {"(A 'ivars '(x))",                                                               "error: multiply defined variable - (A (quote ivars) (quote (x)))"},
+        {"(A 'ivars '(p . q))",                                                           "error: bad variable list - (A (quote ivars) (quote (p . q)))"    },
+ // A method node taken out of its message list and called as a
+  // function has no receiver unless self holds an object.
+        {"(setq m (cdr-of-new)) (m)",                                                     "error: bad argument type - (m)"                                  },
+        {"(setq m (cdr-of-new)) (funcall m)",                                             "error: bad argument type - (funcall m)"                          },
+        {"(setq self 5 m (cdr-of-new)) (m)",                                              "error: bad argument type - (m)"                                  },
+        {"(setq self a m (cdr-of-new)) (m)",                                              "error: bad instance variable list - (m)"                         },
+ // A method that sends itself the same message for ever ends in the
+  // abort of a native stack that runs out.
+        {"(A 'answer 'down '() '((self 'down))) (a 'down)",                               "error: stack overflow"                                           },
+    };
+    for (const ObjectCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        InterpTest::SetUp();
+        define_a();
+        // cdr-of-new: a built-in giving the method node of Class's new.
+        Node *name = sym("cdr-of-new");
+        name->value = new_node(SUBR);
+        name->value->handler = [](Node *) -> Node * {
+            return lookup_method(class_class, new_symbol)->cdr;
+        };
+        std::string got = eval_text(c.text);
+        EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected);
+    }
+}
+
+// Lists that methods of Class can reach (message lists, variable lists, which
+// ivars stores as given) may be made to loop; every walk over them ends.
+TEST_F(ObjectsTest, WalksOverLoopingListsEnd) {
+    define_a();
+    Node *a_class = value_of("A");
+    // A looping message list is searched once round; new entries still go in front.
+    Node *messages = get_ivar(a_class, CLASS_MESSAGES);
+    messages->cdr->cdr = messages;
+    EXPECT_EQ(eval_text("(a 'setx 4) (a 'getx)"), "4");
+    EXPECT_EQ(eval_text("(a 'frob)"), "error: no method for this message - (a (quote frob))");
+    EXPECT_EQ(eval_text("(A 'answer 'seven '() '(7)) (a 'seven)"), "7");
+    // A looping list of instance or class variable names.
+    Node *ivars = get_ivar(a_class, CLASS_IVARS);
+    ivars->cdr->cdr = ivars;
+    EXPECT_EQ(eval_text("(setq g 'global) (A 'answer 'getg '() '(g)) (a 'getg)"), "global");
+    EXPECT_EQ(eval_text("(setq B (Class 'new A)) (B 'ivars '(z)) (B 'cvars '(c)) t"), "t");
+    Node *cvars = get_ivar(value_of("B"), CLASS_CVARS);
+    cvars->cdr = cvars;
+    EXPECT_EQ(eval_text("(B 'answer 'getg '() '(g)) ((B 'new) 'getg)"), "global");
+    EXPECT_EQ(eval_text("(B 'cvars '(d)) t"), "t");
+    // A looping list given to ivars or cvars is no proper list.
+    Node *circle = sym("circle");
+    circle->value = looping_list();
+    EXPECT_EQ(eval_text("((Class 'new) 'ivars circle)"),
+              "error: bad variable list - ((Class (quote new)) (quote ivars) circle)");
+    EXPECT_EQ(eval_text("((Class 'new) 'cvars circle)"),
+              "error: bad variable list - ((Class (quote new)) (quote cvars) circle)");
+    EXPECT_TRUE(verify_heap());
+}
+
+} // namespace
+} // namespace orvel
