@@ -323,6 +323,31 @@ TEST_F(ListTest, LongLists) {
     EXPECT_TRUE(verify_heap());
 }
 
+// The same walks on a list of 100,000 built in Lisp by nested loops.
+TEST_F(ListTest, LongListBuiltByLoops) {
+    without_stress();
+    segment_size = 100000;
+    for (int i = 0; i < 10; ++i)
+        add_segment();
+    // clang-format off
+    const ListCase cases[] = {
+        {"(setq big nil) (dotimes (j 10) (dotimes (i 10000) (setq big (cons i big)))) (length big)",
+                                                                           "-31072"},
+        {"(length (reverse big))",                                         "-31072"},
+        {"(length (append big big))",                                      "3392"},
+        {"(car (last (mapcar '1+ big)))",                                  "1"},
+        {"(nth 10000 big)",                                                "9999"},
+        {"(equal (mapcar (function (lambda (x) x)) big) big)",             "t"},
+        {"(equal (reverse (reverse big)) big)",                            "t"},
+        {"(setq n 0) (mapc (function (lambda (x) (setq n (+ n 1)))) big) n", "-31072"},
+        {"(length (remove 0 big))",                                        "-31082"},
+        {"(length (member 0 big))",                                        "24465"},
+        {"(cdr (assoc 0 (mapcar 'cons big big)))",                         "0"},
+    };
+    // clang-format on
+    run_cases(cases);
+}
+
 // subst and sublis recurse along the car: data nested deeper than the native
 // stack allows, or nested into itself, ends in the clean abort.
 TEST_F(ListTest, DeepOrCircularCarChainsEndInAStackOverflowAbort) {
