@@ -108,7 +108,10 @@ Node *evaluate_arguments(Node *forms) {
     return head.value;
 }
 
+// A built-in applied by a built-in (apply of apply of ...) recurses without
+// passing evaluate_form, so the native stack guard is met here too.
 Node *apply_function(Node *function, Node *args) {
+    check_native_stack();
     if (!function)
         lisp_error("bad function");
     if (function->tag == SUBR)
