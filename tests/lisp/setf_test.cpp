@@ -22,6 +22,7 @@ TEST_F(SetfTest, Table) {
         {"(setf x '(a))",                           "(a)"},
         {"(setq x '(1 2)) (setf (car x) 5) x",      "(5 2)"},
         {"(setq x '(1 2)) (setf (cdr x) '(3)) x",   "(1 3)"},
+        {"(setq x '(1 2)) (setf (car (cdr x)) 7) x", "(1 7)"},
         {"(setf (car nil) 5)",                      "5"},
         {"(setf (cdr nil) 5)",                      "5"},
         {"(setf (symbol-value 'v) 3) v",            "3"},
