@@ -81,6 +81,23 @@ void BM_Backquote(benchmark::State &state) {
 }
 BENCHMARK(BM_Backquote);
 
+// List built-ins: a search with the default test, and a fresh list.
+void BM_MemberOfTen(benchmark::State &state) {
+    run_form(state, "(setq l '(a b c d e f g h i j))", "(member 'j l)");
+}
+BENCHMARK(BM_MemberOfTen);
+
+void BM_ListOfThree(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "(list x x x)");
+}
+BENCHMARK(BM_ListOfThree);
+
+// Arithmetic on two small integers: the argument list and the result node.
+void BM_AddTwoIntegers(benchmark::State &state) {
+    run_form(state, "(setq x 1)", "(+ x 2)");
+}
+BENCHMARK(BM_AddTwoIntegers);
+
 // Two parallel bindings made and undone around a one-form body.
 void BM_LetTwoBindings(benchmark::State &state) {
     run_form(state, "(setq x 1)", "(let ((x 2) (y x)) y)");
