@@ -137,6 +137,19 @@ void close_output(FILE *stream, const std::string &name) {
     }
 }
 
+// A source that cannot be opened or an output that cannot be created: the
+// message ("cannot open" or "cannot create"), one error, and every stream of
+// this source opened so far closed again, so the run goes on with the next.
+void open_failed(const char *verb, const char *name) {
+    std::fprintf(stderr, "%s: cannot %s %s\n", program_name, verb, name);
+    error_count++;
+    if (source_stream != nullptr && source_stream != stdin)
+        std::fclose(source_stream);
+    if (u1_stream != nullptr)
+        std::fclose(u1_stream);
+    source_stream = u1_stream = u2_stream = nullptr;
+}
+
 void translate_file(const char *entry) {
     static std::string completed, u1_name, u2_name;
     source_line = 1;
@@ -155,8 +168,7 @@ void translate_file(const char *entry) {
         source_stream = std::fopen(name, "r");
     }
     if (source_stream == nullptr) {
-        std::fprintf(stderr, "%s: cannot open %s\n", program_name, name);
-        error_count++;
+        open_failed("open", name);
         return;
     }
     std::setvbuf(source_stream, source_buffer, _IOFBF, sizeof source_buffer);
@@ -167,20 +179,13 @@ void translate_file(const char *entry) {
     make_output_name(u2_name, name, ".u2");
     u1_stream = std::fopen(u1_name.c_str(), "w");
     if (u1_stream == nullptr) {
-        std::fprintf(stderr, "%s: cannot create %s\n", program_name, u1_name.c_str());
-        error_count++;
-        if (source_stream != stdin)
-            std::fclose(source_stream);
+        open_failed("create", u1_name.c_str());
         return;
     }
     std::setvbuf(u1_stream, u1_buffer, _IOFBF, sizeof u1_buffer);
     u2_stream = std::fopen(u2_name.c_str(), "w");
     if (u2_stream == nullptr) {
-        std::fprintf(stderr, "%s: cannot create %s\n", program_name, u2_name.c_str());
-        error_count++;
-        if (source_stream != stdin)
-            std::fclose(source_stream);
-        std::fclose(u1_stream);
+        open_failed("create", u2_name.c_str());
         return;
     }
     std::setvbuf(u2_stream, u2_buffer, _IOFBF, sizeof u2_buffer);
