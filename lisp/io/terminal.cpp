@@ -197,8 +197,10 @@ void read_edited_line(int prompt_columns) {
     line.clear();
     line_next = 0;
     if (!enter_editor_mode()) {
-        // The terminal refuses the editor's mode: its own line editing serves.
+        // The terminal refuses the editor's mode: its own line editing
+        // serves, and Ctrl-C acts as it does without the editor.
         console_editing = false;
+        install_handler(SIGINT, SIG_DFL);
         int c = std::fgetc(stdin);
         if (c != EOF)
             line = static_cast<char>(c);
