@@ -101,7 +101,10 @@ def session_expectation(text):
             typed.append(m.group(2) + "\n")
         else:
             expected.append(row + "\n")
-    return "".join(typed), "".join(expected) + "> "
+    # The run ends at the end of the typed text with one more top-level
+    # prompt, unless the last line typed ends it with (exit).
+    last = typed[-1].strip() if typed else ""
+    return "".join(typed), "".join(expected) + ("" if last == "(exit)" else "> ")
 
 
 def output_matches(expected, actual):
