@@ -309,6 +309,16 @@ Node *new_cons(Node *car, Node *cdr) {
     return cons;
 }
 
+Node *append_new_cell(ProtectCell &head, Node **tail, Node *value) {
+    Node *cell = new_cons(value, nullptr);
+    if (*tail)
+        (*tail)->cdr = cell;
+    else
+        head.value = cell;
+    *tail = cell;
+    return cell;
+}
+
 Node *new_int(int value) {
     Node *node = new_node(INT);
     node->int_value = static_cast<std::int16_t>(value);
