@@ -94,6 +94,34 @@ bool size_option(const char *arg) {
     }
 }
 
+const char USAGE[] =
+    "usage: gtran [-s] [-t] [-u] [-m] [-Dname] [-S<letter><n>] [-S<letter>h<n>] [source ...]\n"
+    "Translates each source (NAME or NAME.gex; - is the standard input) into\n"
+    "NAME.u1 (procedures) and NAME.u2 (globals) in the current directory.\n"
+    "  -s  silent: only diagnostics      -t  ask the later stages to trace\n"
+    "  -u  undeclared identifiers are errors for the later stages\n"
+    "  -S  size a table: t tree words, l g c local/global/constant entries,\n"
+    "      i identifiers, s string bytes; with h, l g c i hash buckets\n"
+    "  -D  ignored   -m  refused (exit status 2)\n"
+    "  --help  this text   --version  the version\n"
+    "Exit status: 0 without errors, 1 with errors.  See gtran(1).\n";
+const char VERSION[] = "gtran 1.0\n";
+
+// The two long options that command-line users expect.  Each answers on
+// standard output and ends the run at once with status 0, before any source
+// is read; every other argument keeps its single-letter meaning, so any other
+// "--" argument is a bad argument.
+void answer_long_option(const char *arg) {
+    if (std::strcmp(arg, "--help") == 0)
+        std::fputs(USAGE, stdout);
+    else if (std::strcmp(arg, "--version") == 0)
+        std::fputs(VERSION, stdout);
+    else
+        return;
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
 void scan_arguments(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -101,6 +129,7 @@ void scan_arguments(int argc, char **argv) {
             file_list.push_back(arg);
             continue;
         }
+        answer_long_option(arg);
         bool good = true;
         switch (arg[1]) {
         case 'D': break;
