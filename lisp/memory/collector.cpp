@@ -75,6 +75,22 @@ void init_memory() {
     init_stack_guard();
 }
 
+// Growth of a heap that an allocation found full.  The collection has already
+// added one segment when nothing came free; a heap of more than three
+// segments that is still more than three quarters full grows further, by
+// enough segments of segment_size nodes to make a quarter of it free (as far
+// as the ceiling allows).  So the number of full collections while a large
+// structure is built grows with the logarithm of its size, not linearly;
+// small heaps keep their one-segment steps.
+static void grow_full_heap() {
+    if (segment_count <= 3 || segment_size <= 0 || free_count * 4 >= node_count)
+        return;
+    long wanted = (node_count - 4 * free_count + 3 * segment_size - 1) / (3 * segment_size);
+    while (wanted-- > 0 && free_count * 4 < node_count)
+        if (!add_segment())
+            return;
+}
+
 Node *new_node(NodeType tag) {
 #ifdef ORVEL_GC_STRESS
     if (gc_stress_active)
@@ -82,6 +98,7 @@ Node *new_node(NodeType tag) {
 #endif
     if (!free_list) {
         collect_garbage();
+        grow_full_heap();
         if (!free_list)
             lisp_abort("insufficient node space");
     }
