@@ -68,7 +68,7 @@ void init_memory() {
     total_bytes = node_count = segment_count = free_count = collection_count = 0;
     free_list = nullptr;
     segment_list = nullptr;
-    oblist_symbol = nullptr;
+    clear_symbol_roots();
     binding_list = pending_bindings = nullptr;
     protect_top = nullptr;
     file_output_lost = false;
@@ -239,7 +239,7 @@ static void sweep_segments() {
 }
 
 void collect_garbage() {
-    mark_node(oblist_symbol);
+    mark_symbol_roots();
     mark_node(binding_list);
     mark_node(pending_bindings);
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)

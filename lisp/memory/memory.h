@@ -253,6 +253,15 @@ bool is_eq(const Node *a, const Node *b);
 bool is_eql(const Node *a, const Node *b);
 bool is_equal(const Node *a, const Node *b);
 
+// The interpreter's own table of interned symbols, sorted by print name: the
+// value of *oblist* while no program has set or bound it (see intern).
+extern Node *symbol_table;
+// Collector roots of this module: *oblist*, the own table and every global
+// symbol handle.  init_memory clears them all: none may point into a heap
+// that is given back.
+void mark_symbol_roots();
+void clear_symbol_roots();
+
 // First symbol set-up step, right after init_memory: *oblist* and *unbound*.
 void init_symbols();
 // The remaining start-up symbols, in their fixed order, with their values;

@@ -250,8 +250,6 @@ TEST_F(MemoryTest, ExplicitCollectionOfLargeHeapAddsOneSegmentOnlyWhenFull) {
 // abort, with the heap intact.
 TEST_F(MemoryTest, GrowthStopsAtTheCeiling) {
     without_stress();
-    init_memory();
-    protect_cells(keep[0]);
     segment_size = 30000;
     std::string report = report_of([this] {
         for (;;)
