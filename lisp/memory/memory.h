@@ -190,7 +190,13 @@ inline bool is_fptr(const Node *n) {
 // at that depth would have no stack left to work with).
 extern std::uintptr_t stack_limit_address; // lowest frame address allowed
 extern std::uintptr_t break_limit_address; // lowest frame address for a break loop
-void init_stack_guard();                   // called by init_memory
+// Sets both limits from the calling thread's stack bounds, keeping a fixed
+// reserve for unwinding and error reports; called by init_memory.
+void init_stack_guard();
+// Runs body(argc, argv) on a thread with a stack of a size of the
+// interpreter's own choosing, whatever stack limit and environment the
+// process started with, and returns its result.
+int run_on_interpreter_stack(int (*body)(int, char **), int argc, char **argv);
 [[noreturn]] void report_stack_overflow();
 // Whether the native stack still has room for a break loop.
 inline bool native_stack_allows_break() {
