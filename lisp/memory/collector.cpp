@@ -112,10 +112,10 @@ Node *new_node(NodeType tag) {
 
 char *new_string_space(long n) {
     auto size = static_cast<std::size_t>(n) + 1;
-    char *space = static_cast<char *>(std::malloc(size));
+    char *space = static_cast<char *>(system_allocate(size, false));
     if (!space) {
         collect_garbage();
-        space = static_cast<char *>(std::malloc(size));
+        space = static_cast<char *>(system_allocate(size, false));
         if (!space)
             lisp_error("insufficient string space");
     }
@@ -266,7 +266,7 @@ bool add_segment() {
     if (node_count + segment_size > max_heap_nodes)
         return false;
     std::size_t bytes = sizeof(Segment) + count * sizeof(Node);
-    auto *segment = static_cast<Segment *>(std::calloc(1, bytes));
+    auto *segment = static_cast<Segment *>(system_allocate(bytes, true));
     if (!segment)
         return false;
     segment->node_count = segment_size;

@@ -1,6 +1,7 @@
 // Node memory of orvel: nodes and their cells, allocation, protection chain, collector, symbols.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -126,6 +127,9 @@ class ProtectScope {
 
 // ---- Allocation and collection ------------------------------------------
 void init_memory();
+// Every request to the system allocator: bytes, zero-filled when asked; NULL
+// when refused.  Released with std::free.
+void *system_allocate(std::size_t bytes, bool zeroed);
 // A fresh node of the tag with both cells NIL; may collect; aborts with
 // "insufficient node space" when no node can be had.
 Node *new_node(NodeType tag);
