@@ -2,6 +2,8 @@
 // and the interpreter goes on (or ends at start-up) with its heap intact.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "allocation_failure.h"
 #include "interp_fixture.h"
 
@@ -94,7 +96,8 @@ TEST_F(AllocationFailureTest, NoTraceStackEndsTheStartUp) {
             init_memory();
             init_symbols();
             long trace_stack_request = allocations_made() - before + 1;
-            trace_stack = nullptr; // as in a fresh process
+            std::free(trace_stack); // none yet, as in a fresh process
+            trace_stack = nullptr;
             fail_allocations_from(trace_stack_request);
             std::exit(run_orvel_without_arguments());
         },
