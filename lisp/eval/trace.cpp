@@ -1,6 +1,4 @@
 // The trace stack of forms being evaluated, and backtraces.
-#include <new>
-
 #include "eval/eval.h"
 #include "io/io.h"
 
@@ -11,7 +9,8 @@ int trace_top = -1;
 
 bool init_trace_stack() {
     if (!trace_stack) {
-        trace_stack = new (std::nothrow) Node *[TRACE_STACK_SIZE]();
+        trace_stack =
+            static_cast<Node **>(system_allocate(TRACE_STACK_SIZE * sizeof(Node *), true));
         if (!trace_stack)
             return false;
         total_bytes += static_cast<long>(TRACE_STACK_SIZE * sizeof(Node *));

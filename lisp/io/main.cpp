@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "io/io.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -35,5 +36,5 @@ int main(int argc, char **argv) {
         std::fputs(answer, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    return orvel::run_orvel(argc, argv);
+    return orvel::run_on_interpreter_stack(orvel::run_orvel, argc, argv);
 }

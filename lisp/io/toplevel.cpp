@@ -59,6 +59,21 @@ void flush_console_line() {
     while (c != '\n' && c != END_OF_INPUT);
 }
 
+namespace {
+
+// Closes the file of a load on every way out of load_file, a go, return or
+// throw that passes through the load's context included.
+struct LoadedFile {
+    Node *fptr; // the load's FPTR node, protected for the whole load
+    ~LoadedFile() {
+        if (fptr->file)
+            std::fclose(fptr->file);
+        fptr->file = nullptr;
+    }
+};
+
+} // namespace
+
 bool load_file(const char *name, bool verbose, bool print) {
     ProtectCell file, expr;
     ProtectScope scope(file, expr);
@@ -72,6 +87,7 @@ bool load_file(const char *name, bool verbose, bool print) {
         return false;
     file.value->file = stream;
     file.value->saved_char = 0;
+    LoadedFile loaded{file.value};
     Context ctx;
     push_context(&ctx, CTX_ERROR, true_symbol);
     int kind = run_in_context(ctx, [&] {
@@ -82,9 +98,6 @@ bool load_file(const char *name, bool verbose, bool print) {
         }
     });
     pop_context(&ctx);
-    if (file.value->file)
-        std::fclose(file.value->file);
-    file.value->file = nullptr;
     return kind == 0;
 }
 

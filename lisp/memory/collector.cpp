@@ -76,11 +76,27 @@ void init_memory() {
     total_bytes = node_count = segment_count = free_count = collection_count = 0;
     free_list = nullptr;
     segment_list = nullptr;
-    oblist_symbol = nullptr;
+    clear_symbol_roots();
     binding_list = pending_bindings = nullptr;
     protect_top = nullptr;
     file_output_lost = false;
     init_stack_guard();
+}
+
+// Growth of a heap that an allocation found full.  The collection has already
+// added one segment when nothing came free; a heap of more than three
+// segments that is still more than three quarters full grows further, by
+// enough segments of segment_size nodes to make a quarter of it free (as far
+// as the ceiling allows).  So the number of full collections while a large
+// structure is built grows with the logarithm of its size, not linearly;
+// small heaps keep their one-segment steps.
+static void grow_full_heap() {
+    if (segment_count <= 3 || segment_size <= 0 || free_count * 4 >= node_count)
+        return;
+    long wanted = (node_count - 4 * free_count + 3 * segment_size - 1) / (3 * segment_size);
+    while (wanted-- > 0 && free_count * 4 < node_count)
+        if (!add_segment())
+            return;
 }
 
 Node *new_node(NodeType tag) {
@@ -90,6 +106,7 @@ Node *new_node(NodeType tag) {
 #endif
     if (!free_list) {
         collect_garbage();
+        grow_full_heap();
         if (!free_list)
             lisp_abort("insufficient node space");
     }
@@ -103,10 +120,10 @@ Node *new_node(NodeType tag) {
 
 char *new_string_space(long n) {
     auto size = static_cast<std::size_t>(n) + 1;
-    char *space = static_cast<char *>(std::malloc(size));
+    char *space = static_cast<char *>(system_allocate(size, false));
     if (!space) {
         collect_garbage();
-        space = static_cast<char *>(std::malloc(size));
+        space = static_cast<char *>(system_allocate(size, false));
         if (!space)
             lisp_error("insufficient string space");
     }
@@ -228,7 +245,7 @@ static void sweep_segments() {
 }
 
 void collect_garbage() {
-    mark_node(oblist_symbol);
+    mark_symbol_roots();
     mark_node(binding_list);
     mark_node(pending_bindings);
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
@@ -255,7 +272,7 @@ bool add_segment() {
     if (node_count + segment_size > max_heap_nodes)
         return false;
     std::size_t bytes = sizeof(Segment) + count * sizeof(Node);
-    auto *segment = static_cast<Segment *>(std::calloc(1, bytes));
+    auto *segment = static_cast<Segment *>(system_allocate(bytes, true));
     if (!segment)
         return false;
     segment->node_count = segment_size;

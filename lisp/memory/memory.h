@@ -1,6 +1,7 @@
 // Node memory of orvel: nodes and their cells, allocation, protection chain, collector, symbols.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -126,6 +127,9 @@ class ProtectScope {
 
 // ---- Allocation and collection ------------------------------------------
 void init_memory();
+// Every request to the system allocator: bytes, zero-filled when asked; NULL
+// when refused.  Released with std::free.
+void *system_allocate(std::size_t bytes, bool zeroed);
 // A fresh node of the tag with both cells NIL; may collect; aborts with
 // "insufficient node space" when no node can be had.
 Node *new_node(NodeType tag);
@@ -195,7 +199,13 @@ inline bool is_fptr(const Node *n) {
 // at that depth would have no stack left to work with).
 extern std::uintptr_t stack_limit_address; // lowest frame address allowed
 extern std::uintptr_t break_limit_address; // lowest frame address for a break loop
-void init_stack_guard();                   // called by init_memory
+// Sets both limits from the calling thread's stack bounds, keeping a fixed
+// reserve for unwinding and error reports; called by init_memory.
+void init_stack_guard();
+// Runs body(argc, argv) on a thread with a stack of a size of the
+// interpreter's own choosing, whatever stack limit and environment the
+// process started with, and returns its result.
+int run_on_interpreter_stack(int (*body)(int, char **), int argc, char **argv);
 [[noreturn]] void report_stack_overflow();
 // Whether the native stack still has room for a break loop.
 inline bool native_stack_allows_break() {
@@ -257,6 +267,15 @@ void remove_property(Node *sym, Node *indicator);
 bool is_eq(const Node *a, const Node *b);
 bool is_eql(const Node *a, const Node *b);
 bool is_equal(const Node *a, const Node *b);
+
+// The interpreter's own table of interned symbols, sorted by print name: the
+// value of *oblist* while no program has set or bound it (see intern).
+extern Node *symbol_table;
+// Collector roots of this module: *oblist*, the own table and every global
+// symbol handle.  init_memory clears them all: none may point into a heap
+// that is given back.
+void mark_symbol_roots();
+void clear_symbol_roots();
 
 // First symbol set-up step, right after init_memory: *oblist* and *unbound*.
 void init_symbols();

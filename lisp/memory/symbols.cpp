@@ -58,12 +58,47 @@ const char *symbol_name(const Node *sym) {
     return sym->sym_info->car->string_text;
 }
 
+Node *symbol_table = nullptr;
+
+// Whether list is a proper list (finite, NIL-ended) of symbols only.  The
+// slow pointer moves one cons for every two of the fast one and meets it only
+// on a cycle.
+static bool is_symbol_list(const Node *list) {
+    const Node *slow = list;
+    const Node *fast = list;
+    for (;;) {
+        for (int step = 0; step < 2; ++step) {
+            if (!fast)
+                return true;
+            if (!is_cons(fast) || !is_symbol(fast->car))
+                return false;
+            fast = fast->cdr;
+        }
+        slow = slow->cdr;
+        if (fast && fast == slow)
+            return false;
+    }
+}
+
+// The list that interning walks is the value of *oblist*, as long as that is
+// a proper list of symbols: the interpreter's own table (the start-up value,
+// which it stays while nobody sets or binds *oblist*) or any such list a
+// program put there, into which new symbols then go.  Any other value (a
+// number, an improper or circular list, a list holding a non-symbol) is
+// never followed: the name is looked up in, and a new symbol entered into,
+// the interpreter's own table, and the value of *oblist* is left as it is.
+// The own table is a collector root of its own, so every symbol ever entered
+// in it stays alive whatever *oblist* holds.
 Node *intern(const char *name, int kind) {
     if (std::strcmp(name, "nil") == 0)
         return nullptr;
-    // The oblist is sorted by unsigned byte order, which strcmp follows.
+    Node *list = oblist_symbol->value;
+    bool in_value = list == symbol_table || is_symbol_list(list);
+    if (!in_value)
+        list = symbol_table;
+    // The list is sorted by unsigned byte order, which strcmp follows.
     Node *before = nullptr;
-    Node *at = oblist_symbol->value;
+    Node *at = list;
     for (; at; before = at, at = at->cdr) {
         int order = std::strcmp(symbol_name(at->car), name);
         if (order == 0)
@@ -71,7 +106,7 @@ Node *intern(const char *name, int kind) {
         if (order > 0)
             break;
     }
-    // before and at stay reachable from the oblist while the new entry is
+    // before and at stay reachable from the list while the new entry is
     // built; it is linked in only once it is complete.
     ProtectCell entry;
     ProtectScope scope(entry);
@@ -79,10 +114,22 @@ Node *intern(const char *name, int kind) {
     Node *symbol = make_symbol(name, kind);
     entry.value->car = symbol;
     entry.value->cdr = at;
-    if (before)
+    if (before) {
         before->cdr = entry.value;
-    else
+    } else if (in_value) {
+        if (list == symbol_table)
+            symbol_table = entry.value;
         oblist_symbol->value = entry.value;
+    } else {
+        // A new first symbol of the own table goes into its first cons, and
+        // the symbol that was there moves to the new cons after it: the
+        // table keeps its first cons, so when *oblist* gets the table back
+        // (a binding ends) it still holds the whole table.
+        entry.value->car = list->car;
+        entry.value->cdr = list->cdr;
+        list->car = symbol;
+        list->cdr = entry.value;
+    }
     return symbol;
 }
 
@@ -179,7 +226,7 @@ bool is_equal(const Node *a, const Node *b) {
 void init_symbols() {
     unbound_marker = nullptr; // not yet made: *oblist* starts with no value
     oblist_symbol = make_symbol("*oblist*", STRING_STATIC);
-    oblist_symbol->value = new_cons(oblist_symbol, nullptr);
+    oblist_symbol->value = symbol_table = new_cons(oblist_symbol, nullptr);
     unbound_marker = intern_static("*unbound*");
     unbound_marker->value = unbound_marker;
 }
@@ -235,6 +282,20 @@ const StartupSymbol startup_symbols[] = {
 };
 
 } // namespace
+
+void clear_symbol_roots() {
+    oblist_symbol = symbol_table = unbound_marker = nullptr;
+    for (const StartupSymbol &entry : startup_symbols)
+        *entry.handle = nullptr;
+}
+
+void mark_symbol_roots() {
+    mark_node(oblist_symbol);
+    mark_node(symbol_table);
+    mark_node(unbound_marker);
+    for (const StartupSymbol &entry : startup_symbols)
+        mark_node(*entry.handle);
+}
 
 void init_startup_symbols() {
     for (const StartupSymbol &entry : startup_symbols) {

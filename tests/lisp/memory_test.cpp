@@ -199,6 +199,68 @@ TEST_F(MemoryTest, ExhaustedHeapAbortsWithInsufficientNodeSpace) {
     EXPECT_TRUE(verify_heap()); // the failed allocation left the heap intact
 }
 
+// Conses a live list in keep[0] until the allocation that ran a collection
+// because the free list was empty; returns with that collection done.
+void grow_until_forced_collection(ProtectCell &list) {
+    long collections = collection_count;
+    while (collection_count == collections)
+        list.value = new_cons(nullptr, list.value);
+}
+
+// Up to three segments the heap grows one segment per collection that frees
+// nothing; beyond that a full heap grows until a quarter of it is free.
+TEST_F(MemoryTest, FullHeapGrowsOneSegmentUpToThreeThenToAQuarterFree) {
+    without_stress();
+    init_memory();
+    protect_cells(keep[0]);
+    for (long segments = 1; segments <= 3; ++segments) {
+        grow_until_forced_collection(keep[0]);
+        EXPECT_EQ(segment_count, segments);
+        EXPECT_EQ(node_count, segments * 1000);
+    }
+    for (int round = 0; round < 6; ++round) {
+        grow_until_forced_collection(keep[0]);
+        long came_free = free_count + 1; // the allocation has taken one
+        EXPECT_GE(came_free * 4, node_count) << "after collection " << collection_count;
+        EXPECT_LT((came_free - segment_size) * 4, node_count - segment_size)
+            << "more segments than a quarter free needs";
+        EXPECT_EQ(node_count, segment_count * 1000);
+    }
+    EXPECT_TRUE(verify_heap());
+}
+
+// An explicit collection adds one segment only when nothing came free, also
+// on a large full heap.
+TEST_F(MemoryTest, ExplicitCollectionOfLargeHeapAddsOneSegmentOnlyWhenFull) {
+    without_stress();
+    init_memory();
+    protect_cells(keep[0]);
+    while (segment_count < 6)
+        grow_until_forced_collection(keep[0]);
+    long segments = segment_count;
+    collect_garbage();
+    EXPECT_EQ(segment_count, segments);
+    while (free_list)
+        keep[0].value = new_cons(nullptr, keep[0].value);
+    collect_garbage();
+    EXPECT_EQ(segment_count, segments + 1);
+}
+
+// Growth stops at the ceiling: a structure that outgrows it ends in the
+// abort, with the heap intact.
+TEST_F(MemoryTest, GrowthStopsAtTheCeiling) {
+    without_stress();
+    segment_size = 30000;
+    std::string report = report_of([this] {
+        for (;;)
+            keep[0].value = new_cons(nullptr, keep[0].value);
+    });
+    EXPECT_EQ(report, "error: insufficient node space\n");
+    EXPECT_LE(node_count, max_heap_nodes);
+    EXPECT_GT(node_count + segment_size, max_heap_nodes);
+    EXPECT_TRUE(verify_heap());
+}
+
 TEST_F(MemoryTest, StatisticsFormat) {
     init_memory();
     new_node(INT);

@@ -1,4 +1,5 @@
 // Symbols: interning and oblist order, keywords, property lists and the equality relations.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,6 +91,72 @@ TEST_F(SymbolTest, StartupSymbolsAndTheirValues) {
     for (int tag = SUBR; tag <= FPTR; ++tag)
         EXPECT_STREQ(symbol_name(type_symbols[tag]), type_names[tag]);
     EXPECT_NE(type_symbols[LIST], intern_static("list"));
+}
+
+// Whatever *oblist* holds, interning neither follows a value that is not a
+// proper list of symbols nor loses a symbol: a name interned before is found
+// again, a new one goes to the interpreter's own table.
+TEST_F(SymbolTest, OblistValueThatIsNotASymbolListIsNeverFollowed) {
+    Node *known = intern_static("known");
+    keep[0].value = new_cons(known, nullptr);
+    keep[0].value->cdr = keep[0].value; // a circular list
+    auto make_value = [&](int row) -> Node * {
+        switch (row) {
+        case 0: return new_int(5);
+        case 1: return new_string("text");
+        case 2: return new_cons(known, known);
+        case 3: return new_cons(known, new_cons(new_int(1), nullptr));
+        case 4: return keep[0].value;
+        default: return unbound_marker;
+        }
+    };
+    for (int row = 0; row < 6; ++row) {
+        Node *value = keep[1].value = make_value(row);
+        oblist_symbol->value = value;
+        EXPECT_EQ(intern_static("known"), known);
+        Node *fresh = intern("fresh-name", STRING_OWNED);
+        EXPECT_EQ(intern("fresh-name", STRING_OWNED), fresh);
+        EXPECT_EQ(oblist_symbol->value, value);
+    }
+    oblist_symbol->value = symbol_table;
+    EXPECT_EQ(intern_static("fresh-name")->tag, SYM);
+    std::vector<std::string> names = oblist_names();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "fresh-name"), 1);
+}
+
+// A proper list of symbols put in *oblist* is the list interning walks and
+// extends; the own table keeps its symbols meanwhile.
+TEST_F(SymbolTest, OblistSetToASymbolListIsWalkedAndExtended) {
+    Node *car = intern_static("car");
+    keep[0].value = new_cons(car, nullptr);
+    oblist_symbol->value = keep[0].value;
+    EXPECT_EQ(intern_static("car"), car);
+    Node *alpha = intern_static("alpha");
+    EXPECT_EQ(oblist_symbol->value->car, alpha);
+    EXPECT_EQ(oblist_symbol->value->cdr, keep[0].value);
+    EXPECT_NE(intern_static("quote"), quote_symbol); // not in this list
+    oblist_symbol->value = symbol_table;
+    EXPECT_EQ(intern_static("quote"), quote_symbol);
+}
+
+// The symbols the interpreter holds handles to survive a collection while
+// *oblist* is empty.
+TEST_F(SymbolTest, HandledSymbolsSurviveACollectionWithAnEmptyOblist) {
+    without_stress();
+    oblist_symbol->value = nullptr;
+    for (int i = 0; i < 3000; ++i)
+        new_cons(nullptr, nullptr); // garbage that reuses every freed node
+    collect_garbage();
+    EXPECT_TRUE(verify_heap());
+    ASSERT_TRUE(is_symbol(quote_symbol));
+    EXPECT_STREQ(symbol_name(quote_symbol), "quote");
+    EXPECT_STREQ(symbol_name(standard_input_symbol), "*standard-input*");
+    EXPECT_TRUE(is_fptr(standard_input_symbol->value));
+    EXPECT_STREQ(symbol_name(type_symbols[FPTR]), "FPTR");
+    EXPECT_EQ(unbound_marker->value, unbound_marker);
+    oblist_symbol->value = symbol_table;
+    EXPECT_EQ(intern_static("quote"), quote_symbol);
 }
 
 TEST_F(SymbolTest, PropertyListPutsNewPairsInFrontAndReplacesInPlace) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <fstream>
 
 #include "interp_fixture.h"
@@ -82,6 +84,40 @@ TEST_F(LoadTest, PathsOfAnyLengthLoad) {
     EXPECT_EQ(eval_text("(setq one-more nil)"), "nil");
     EXPECT_EQ(eval_text("(load \"" + one_more + "\" nil)"), "t");
     EXPECT_EQ(eval_text("one-more"), "t");
+}
+
+// Descriptors the process has open.
+int open_descriptors() {
+    int count = 0;
+    if (DIR *fds = opendir("/proc/self/fd")) {
+        while (readdir(fds))
+            ++count;
+        closedir(fds);
+    }
+    return count;
+}
+
+// A throw, return or go out of a loaded file leaves the load: the file is
+// closed on the way out.
+TEST_F(LoadTest, FileIsClosedWhenANonLocalExitLeavesTheLoad) {
+    struct Row {
+        const char *text;  // the loaded file
+        const char *outer; // the form around (load "NAME" nil), NAME replaced
+        const char *value;
+    };
+    const Row rows[] = {
+        {"(throw 'out 'thrown)\n'unread", "(catch 'out (load \"NAME\" nil))",   "thrown"  },
+        {"(return 'returned)\n'unread",   "(prog () (load \"NAME\" nil))",      "returned"},
+        {"(go done)\n'unread",            "(prog () (load \"NAME\" nil) done)", "nil"     },
+    };
+    for (const Row &row : rows) {
+        std::string name = source("exit", row.text);
+        std::string form = row.outer;
+        form.replace(form.find("NAME"), 4, name);
+        int before = open_descriptors();
+        EXPECT_EQ(eval_text(form), row.value) << form;
+        EXPECT_EQ(open_descriptors(), before) << form;
+    }
 }
 
 } // namespace

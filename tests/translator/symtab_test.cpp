@@ -1,4 +1,6 @@
 // Table space, string space and the symbol tables.
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -298,6 +300,23 @@ TEST(LinkList, KeepsDeclarationOrderUntilCleared) {
     add_link_name("third");
     EXPECT_STREQ(link_list->name, "third");
     EXPECT_EQ(link_list->next, nullptr);
+}
+
+// Link names are given back when the list is emptied: translating source
+// after source with many link names holds no more memory than one source.
+TEST(LinkList, StorageIsGivenBackPerSource) {
+    reset_for_file();
+    auto in_use = [] { return mallinfo2().uordblks; };
+    size_t before = 0;
+    for (int source = 0; source < 200; ++source) {
+        for (int i = 0; i < 500; ++i)
+            add_link_name("a-link-name-of-some-length");
+        reset_for_file();
+        if (source == 0)
+            before = in_use();
+    }
+    // Kept for good, 200 sources of 500 names would hold megabytes.
+    EXPECT_LT(in_use(), before + (64u << 10));
 }
 
 } // namespace

@@ -166,6 +166,25 @@ void close_output(FILE *stream, const std::string &name) {
     }
 }
 
+// Opens a named source with its buffer installed.  A name that opens but
+// cannot be read (a directory, a device that refuses to be read) is no
+// source: it is closed again and treated like one that cannot be opened, so
+// no output is made for it.  The character read to find out is put back.
+FILE *open_source(const char *name) {
+    FILE *stream = std::fopen(name, "r");
+    if (stream == nullptr)
+        return nullptr;
+    std::setvbuf(stream, source_buffer, _IOFBF, sizeof source_buffer);
+    int c = std::getc(stream);
+    if (c == EOF && std::ferror(stream)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    if (c != EOF)
+        std::ungetc(c, stream);
+    return stream;
+}
+
 // A source that cannot be opened or an output that cannot be created: the
 // message ("cannot open" or "cannot create"), one error, and every stream of
 // this source opened so far closed again, so the run goes on with the next.
@@ -190,17 +209,17 @@ void translate_file(const char *entry) {
     const char *name;
     if (std::strcmp(entry, "-") == 0) {
         source_stream = stdin;
+        std::setvbuf(stdin, source_buffer, _IOFBF, sizeof source_buffer);
         name = "stdin";
     } else {
         complete_name(completed, entry);
         name = completed.c_str();
-        source_stream = std::fopen(name, "r");
+        source_stream = open_source(name);
     }
     if (source_stream == nullptr) {
         open_failed("open", name);
         return;
     }
-    std::setvbuf(source_stream, source_buffer, _IOFBF, sizeof source_buffer);
     if (!silent_flag)
         std::fprintf(stderr, "%s:\n", name);
 

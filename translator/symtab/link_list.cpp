@@ -1,4 +1,5 @@
 // Link names of the current source, in declaration order.
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/diagnostics.h"
@@ -10,13 +11,15 @@ namespace {
 LinkEntry *link_tail = nullptr;
 }
 
+// Each entry and its copy of the name are one block, given back when the
+// list is emptied: a run over many sources holds only the link names of the
+// source being translated.
 void add_link_name(const char *text) {
     size_t length = std::strlen(text);
-    auto *entry = static_cast<LinkEntry *>(break_alloc(1, sizeof(LinkEntry)));
-    // The copy takes the length plus two bytes, rounded up to an even count.
-    auto *copy = static_cast<char *>(break_alloc((length + 2 + 1) & ~size_t{1}, 1));
-    if (entry == nullptr || copy == nullptr)
+    auto *entry = static_cast<LinkEntry *>(system_allocate(sizeof(LinkEntry) + length + 1));
+    if (entry == nullptr)
         fatal_error("not enough memory for file list");
+    char *copy = reinterpret_cast<char *>(entry + 1);
     std::memcpy(copy, text, length + 1);
     entry->name = copy;
     entry->next = nullptr;
@@ -28,6 +31,10 @@ void add_link_name(const char *text) {
 }
 
 void clear_link_list() {
-    link_list = nullptr;
+    while (link_list != nullptr) {
+        LinkEntry *next = link_list->next;
+        std::free(link_list);
+        link_list = next;
+    }
     link_tail = nullptr;
 }

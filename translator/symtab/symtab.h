@@ -15,6 +15,9 @@ extern int16_t global_buckets; //   when the tables are allocated
 extern int16_t const_buckets;
 extern int16_t ident_buckets;
 
+// Every request to the system allocator: zero-filled bytes, null when
+// refused.  Released with std::free.
+void *system_allocate(size_t bytes);
 // Extends the data area by count * size bytes; null when that is refused.
 void *break_alloc(size_t count, size_t size);
 // Obtains every area from the settings (once per run, by reset_for_file).
@@ -111,5 +114,5 @@ struct LinkEntry {
 extern LinkEntry *link_list;
 // Appends a copy of a zero-terminated text to link_list.
 void add_link_name(const char *text);
-// Forgets every link name (their storage is not given back).
+// Forgets every link name and gives their storage back.
 void clear_link_list();

@@ -73,7 +73,7 @@ T *carve(size_t count) {
 } // namespace
 
 // The data area: allocate_tables obtains one block for all tables; later
-// requests (link names) are carved from further blocks of at least
+// requests are carved from further blocks of at least
 // extension_bytes.  Nothing is ever given back; every block stays reachable
 // through the chain of extensions.  Null when the system refuses the memory.
 namespace {
@@ -89,7 +89,7 @@ void *break_alloc(size_t count, size_t size) {
     if (area_next == nullptr || static_cast<size_t>(area_end - area_next) < bytes) {
         size_t header = aligned_bytes(1, sizeof(Extension));
         size_t block = bytes + header > extension_bytes ? bytes + header : extension_bytes;
-        auto *extension = static_cast<Extension *>(std::calloc(1, block));
+        auto *extension = static_cast<Extension *>(system_allocate(block));
         if (extension == nullptr)
             return nullptr;
         extension->previous = extensions;
@@ -117,7 +117,7 @@ void allocate_tables() {
                    aligned_bytes(const_entries, sizeof(ConstEntry)) +
                    aligned_bytes(ident_entries, sizeof(IdentEntry)) +
                    aligned_bytes(tree_words, sizeof(uint16_t)) + aligned_bytes(string_bytes, 1);
-    area_next = static_cast<char *>(std::calloc(1, total));
+    area_next = static_cast<char *>(system_allocate(total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
         std::fputs("Can't get enough memory\n", stderr);

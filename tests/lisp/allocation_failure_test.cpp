@@ -1,0 +1,110 @@
+// Refused requests to the system allocator: each failure is reported as its own error or abort,
+// and the interpreter goes on (or ends at start-up) with its heap intact.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "allocation_failure.h"
+#include "interp_fixture.h"
+
+namespace orvel {
+namespace {
+
+class AllocationFailureTest : public InterpTest {
+  protected:
+    void TearDown() override {
+        fail_allocations_from(0);
+        InterpTest::TearDown();
+    }
+};
+
+// With every request refused from the first one on: the form whose names
+// are interned beforehand, the form evaluated, the report, and the value of
+// the same form once requests succeed again.
+TEST_F(AllocationFailureTest, EachFailureIsReportedAndTheInterpreterGoesOn) {
+    struct Row {
+        const char *prepare; // run with requests granted
+        const char *form;
+        const char *report;
+        const char *value; // of form, afterwards
+    };
+    const Row rows[] = {
+  // No segment can be added once the free nodes are used up.
+        {"(defun grow (n) (cond ((zerop n) nil) (t (cons n (grow (- n 1))))))",
+         "(length (grow 3000))",                                                                            "error: insufficient node space",   "3000"          },
+ // The text of a string literal being read.
+        {"nil",                                                                 "(strcat \"abc\" \"def\")", "error: insufficient string space", "\"abcdef\""    },
+ // The print name of a symbol being interned: it is not entered.
+        {"nil",                                                                 "'brand-new-name",          "error: insufficient string space", "brand-new-name"},
+    };
+    for (const Row &row : rows) {
+        without_stress(); // the heap fills up in reasonable time
+        eval_text(row.prepare);
+        fail_allocations_from(1);
+        EXPECT_EQ(eval_text(row.form), row.report) << row.form;
+        fail_allocations_from(0);
+        EXPECT_TRUE(verify_heap()) << row.form;
+        EXPECT_EQ(protect_top, &keep[3]) << row.form;
+        EXPECT_EQ(eval_text(row.form), row.value) << row.form;
+    }
+    int interned = 0;
+    for (Node *cell = symbol_table; cell; cell = cell->cdr)
+        interned += std::string(symbol_name(cell->car)) == "brand-new-name";
+    EXPECT_EQ(interned, 1);
+}
+
+// A string-space failure is an ordinary error: with *breakenable* set it
+// opens a break loop, which evaluates what it reads (with requests granted
+// again) and is quit by the end of its input.
+TEST_F(AllocationFailureTest, StringSpaceFailureOpensABreakLoop) {
+    // The line of the failed form is dropped first.
+    char input[] = "dropped\n(fail-no-more)\n'(inside break)\n";
+    std::FILE *file = fmemopen(input, sizeof input - 1, "r");
+    keep[0].value = standard_input_symbol->value;
+    standard_input_symbol->value = new_fptr(file);
+    define_builtin("fail-no-more", SUBR, [](Node *) -> Node * {
+        fail_allocations_from(0);
+        return nullptr;
+    });
+    std::string out = report_of([] {
+        breakenable_symbol->value = true_symbol;
+        fail_allocations_from(1);
+        new_string("text");
+    });
+    // No prompts: they belong to the console.
+    EXPECT_EQ(out, "error: insufficient string space\nnil\n(inside break)\nerror: quit from break "
+                   "loop\n");
+    EXPECT_TRUE(verify_heap());
+    standard_input_symbol->value->file = nullptr;
+    std::fclose(file);
+    standard_input_symbol->value = keep[0].value;
+}
+
+int run_orvel_without_arguments() {
+    char name[] = "orvel";
+    char *argv[] = {name, nullptr};
+    return run_orvel(1, argv);
+}
+
+// The trace stack cannot be had at start-up: "insufficient memory", then the
+// start-up's own report, and the program ends with status 1.
+TEST_F(AllocationFailureTest, NoTraceStackEndsTheStartUp) {
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
+            long before = allocations_made();
+            init_memory();
+            init_symbols();
+            long trace_stack_request = allocations_made() - before + 1;
+            std::free(trace_stack); // none yet, as in a fresh process
+            trace_stack = nullptr;
+            fail_allocations_from(trace_stack_request);
+            std::exit(run_orvel_without_arguments());
+        },
+        ::testing::ExitedWithCode(1),
+        "^ORVEL version 1.4 - 30-DEC-1984\nerror: insufficient memory\nfatal initialization "
+        "error\n$");
+}
+
+} // namespace
+} // namespace orvel
