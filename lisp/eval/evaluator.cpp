@@ -6,6 +6,9 @@ namespace orvel {
 
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
+#ifdef ORVEL_FUZZ
+long fuzz_step_budget = 0;
+#endif
 
 Node *evaluate(Node *form) {
     if (evalhook_symbol->value)
@@ -14,6 +17,10 @@ Node *evaluate(Node *form) {
 }
 
 Node *evaluate_unhooked(Node *form) {
+#ifdef ORVEL_FUZZ
+    if (--fuzz_step_budget < 0)
+        lisp_abort("step budget exhausted");
+#endif
     if (!form)
         return nullptr;
     trace_push(form);

@@ -40,6 +40,7 @@ uint32_t string_limit;
 namespace {
 
 bool tables_allocated = false;
+char *table_block = nullptr; // the block allocate_tables obtained
 
 // The data area: one block obtained for all tables, carved in order.
 char *area_next = nullptr;
@@ -113,7 +114,7 @@ void allocate_tables() {
         rounded(global_entries, sizeof(GlobalEntry)) + rounded(const_entries, sizeof(ConstEntry)) +
         rounded(ident_entries, sizeof(IdentEntry)) + rounded(tree_words, sizeof(uint16_t)) +
         rounded(string_bytes, 1);
-    area_next = static_cast<char *>(std::calloc(1, total));
+    area_next = table_block = static_cast<char *>(std::calloc(1, total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
         std::fputs("Can't get enough memory\n", stderr);
@@ -147,6 +148,18 @@ void reset_for_file() {
     std::memset(global_hash, 0, sizeof(GlobalEntry *) * global_buckets);
     std::memset(const_hash, 0, sizeof(ConstEntry *) * const_buckets);
     std::memset(ident_hash, 0, sizeof(IdentEntry *) * ident_buckets);
+    clear_link_list();
+}
+
+void release_tables() {
+    while (extensions != nullptr) {
+        Extension *previous = extensions->previous;
+        std::free(extensions);
+        extensions = previous;
+    }
+    std::free(table_block);
+    table_block = area_next = area_end = nullptr;
+    tables_allocated = false;
     clear_link_list();
 }
 
