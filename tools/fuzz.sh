@@ -3,7 +3,7 @@
 #
 #   tools/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 #
-# TARGET is gtran or orvel.  Builds the fuzz configuration in out/build-fuzz
+# TARGET is gtran or orvel.  Builds the fuzz configuration in out/fuzz/build
 # (clang++ with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer),
 # seeds out/fuzz/TARGET/corpus from the golden cases and examples, and fuzzes
 # for SECONDS, keeping the grown corpus for the next campaign.  Crashing
@@ -22,7 +22,7 @@ case "$target" in gtran | orvel) ;; *) echo "unknown target: $target" >&2; exit 
 command -v clang++ > /dev/null || { echo "fuzz.sh: clang++ is not installed" >&2; exit 1; }
 
 root=$(pwd)
-build=$root/out/build-fuzz
+build=$root/out/fuzz/build
 cmake -S . -B "$build" -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   > /dev/null
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target "${target}_fuzz" > /dev/null

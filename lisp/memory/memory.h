@@ -138,7 +138,7 @@ void collect_garbage();
 #ifdef ORVEL_FUZZ
 // The fuzz build runs thousands of programs a second: each gets a small heap,
 // so a growing structure meets "insufficient node space" quickly.
-constexpr long max_heap_nodes = 128L * 1024;
+constexpr long max_heap_nodes = 32L * 1024;
 #else
 constexpr long max_heap_nodes = 16L * 1024 * 1024;
 #endif
