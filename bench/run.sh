@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash tools/install-deps.sh hyperfine:hyperfine luac5.4:lua5.4 python3:python3
+bash tools/install-deps.sh --no-tests hyperfine:hyperfine luac5.4:lua5.4 python3:python3
 
 gtran=${GTRAN:-}
 if [ -z "$gtran" ]; then

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash tools/install-deps.sh
+# the tools that the build needs; the tests and their dependencies are not built
+bash tools/install-deps.sh --no-tests
 # a build of its own, so it never changes the build type of the test builds
 cmake -S . -B out/build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF > /dev/null
 cmake --build out/build-release -j "$(nproc 2>/dev/null || echo 2)"

@@ -33,9 +33,7 @@ mkdir -p out
 run_build out/build ""
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_build out/build-sanitize "" -DSANITIZE=ON
-if grep -q 'add_subdirectory(lisp)' CMakeLists.txt && [ -f lisp/CMakeLists.txt ]; then
-  run_build out/build-gcstress orvel -DGC_STRESS=ON
-fi
+run_build out/build-gcstress orvel -DGC_STRESS=ON
 # A probe link shows whether clang++ has libFuzzer.
 if command -v clang++ > /dev/null &&
   echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' |

@@ -98,12 +98,7 @@ Node *subst_tree(Replacement &r, Node *tree) {
     check_native_stack();
     Node *tail = nullptr;
     for (;;) {
-        Node *cell = new_cons(nullptr, nullptr);
-        if (tail)
-            tail->cdr = cell;
-        else
-            head.value = cell;
-        tail = cell;
+        append_new_cell(head, &tail, nullptr);
         Node *car_copy = subst_tree(r, rest.value->car);
         tail->car = car_copy;
         rest.value = rest.value->cdr;
@@ -148,12 +143,7 @@ Node *sublis_tree(Replacement &r, Node *tree) {
     check_native_stack();
     Node *tail = nullptr;
     for (;;) {
-        Node *cell = new_cons(nullptr, nullptr);
-        if (tail)
-            tail->cdr = cell;
-        else
-            head.value = cell;
-        tail = cell;
+        append_new_cell(head, &tail, nullptr);
         Node *car_copy = sublis_tree(r, rest.value->car);
         tail->car = car_copy;
         rest.value = rest.value->cdr;
@@ -309,14 +299,8 @@ Node *builtin_list(Node *args) {
     ProtectCell head;
     ProtectScope scope(head);
     Node *tail = nullptr;
-    while (args) {
-        Node *cell = new_cons(next_arg(&args), nullptr);
-        if (tail)
-            tail->cdr = cell;
-        else
-            head.value = cell;
-        tail = cell;
-    }
+    while (args)
+        append_new_cell(head, &tail, next_arg(&args));
     return head.value;
 }
 
@@ -332,12 +316,7 @@ Node *builtin_append(Node *args) {
         for (Node *p = list; p; p = p->cdr) {
             if (!is_cons(p))
                 lisp_error("bad list");
-            Node *cell = new_cons(p->car, nullptr);
-            if (tail)
-                tail->cdr = cell;
-            else
-                head.value = cell;
-            tail = cell;
+            append_new_cell(head, &tail, p->car);
         }
     }
     return head.value;
@@ -452,12 +431,7 @@ Node *builtin_remove(Node *args) {
         element.value = rest.value->car;
         if (test_matches(test, item.value, element.value))
             continue;
-        Node *cell = new_cons(element.value, nullptr);
-        if (tail)
-            tail->cdr = cell;
-        else
-            head.value = cell;
-        tail = cell;
+        append_new_cell(head, &tail, element.value);
     }
     return head.value;
 }

@@ -19,13 +19,6 @@ Node *expand_backquote(Node *x) {
     ProtectCell head, spliced;
     ProtectScope scope(head, spliced);
     Node *tail = nullptr; // last cons of the result, reachable from head
-    auto append = [&](Node *cell) {
-        if (tail)
-            tail->cdr = cell;
-        else
-            head.value = cell;
-        tail = cell;
-    };
     // x is a cons whose car is not the symbol comma on every pass.
     while (is_cons(x) && x->car != comma_symbol) {
         Node *element = x->car;
@@ -34,10 +27,9 @@ Node *expand_backquote(Node *x) {
                 lisp_error("bad comma-at expression");
             spliced.value = evaluate(element->cdr->car);
             for (Node *p = spliced.value; is_cons(p); p = p->cdr)
-                append(new_cons(p->car, nullptr));
+                append_new_cell(head, &tail, p->car);
         } else {
-            Node *cell = new_cons(nullptr, nullptr);
-            append(cell);
+            Node *cell = append_new_cell(head, &tail, nullptr);
             Node *expanded = expand_backquote(element);
             cell->car = expanded;
         }

@@ -103,12 +103,7 @@ Node *evaluate_arguments(Node *forms) {
             lisp_error("bad argument list");
         // The cons is linked in before its element is evaluated, so the values
         // computed so far stay reachable from head.
-        Node *cell = new_cons(nullptr, nullptr);
-        if (tail)
-            tail->cdr = cell;
-        else
-            head.value = cell;
-        tail = cell;
+        Node *cell = append_new_cell(head, &tail, nullptr);
         Node *value = evaluate(p->car);
         cell->car = value;
     }

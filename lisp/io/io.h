@@ -43,9 +43,8 @@ int run_orvel(int argc, char **argv);
 // Heap, symbols, trace stack, built-ins and start-up symbols (run_orvel's
 // step under the start-up context; unit tests call it directly).
 void init_interpreter();
-// Loads name + ".lsp"; false when the file cannot be opened, its path is
-// longer than LOAD_PATH_LIMIT characters, or an error ended the load.
-constexpr int LOAD_PATH_LIMIT = 49;
+// Loads name + ".lsp"; false when the file cannot be opened or an error
+// ended the load.
 bool load_file(const char *name, bool verbose, bool print);
 // The end of every run (end of console input, exit): closes the files left
 // open, so that their text is written, and flushes the console.  Output that

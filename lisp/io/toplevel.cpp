@@ -1,6 +1,7 @@
 // Start-up, the read-eval-print loop of the console, and loading of source files.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "builtins/builtins.h"
 #include "eval/eval.h"
@@ -62,13 +63,11 @@ bool load_file(const char *name, bool verbose, bool print) {
     ProtectCell file, expr;
     ProtectScope scope(file, expr);
     file.value = new_fptr(nullptr);
-    char path[LOAD_PATH_LIMIT + 1];
-    int length = std::snprintf(path, sizeof path, "%s.lsp", name);
+    // The path is as long as the name makes it: any file that exists loads.
+    std::string path = std::string(name) + ".lsp";
     if (verbose)
-        std::printf("; loading \"%s.lsp\"\n", name);
-    // A path that does not fit the path buffer is refused like a file that
-    // cannot be opened.
-    std::FILE *stream = length > LOAD_PATH_LIMIT ? nullptr : std::fopen(path, "r");
+        std::printf("; loading \"%s\"\n", path.c_str());
+    std::FILE *stream = std::fopen(path.c_str(), "r");
     if (!stream)
         return false;
     file.value->file = stream;

@@ -45,18 +45,26 @@ static inline bool is_process_stream(std::FILE *file) {
     return file == stdin || file == stdout || file == stderr;
 }
 
+// Gives back what a dead node holds outside the heap: an owned string's
+// space, or its file (closed).  False when closing lost written output.
+static bool release_node(Node *node) {
+    if (node->tag == STR && node->string_kind == STRING_OWNED && node->string_text) {
+        free_string(node->string_text);
+        node->string_text = nullptr;
+    } else if (node->tag == FPTR && node->file) {
+        return close_fptr_file(node);
+    }
+    return true;
+}
+
 // Gives a previous heap back before a fresh start.  The program initialises
 // once; only tests start over, and they must not leak the old heap.
 static void release_heap() {
     while (segment_list) {
         Segment *segment = segment_list;
         Node *node = segment_nodes(segment);
-        for (long i = 0; i < segment->node_count; ++i) {
-            if (node[i].tag == STR && node[i].string_kind == STRING_OWNED && node[i].string_text)
-                std::free(node[i].string_text);
-            else if (node[i].tag == FPTR && node[i].file && !is_process_stream(node[i].file))
-                std::fclose(node[i].file);
-        }
+        for (long i = 0; i < segment->node_count; ++i)
+            release_node(&node[i]); // a fresh start: output lost earlier is not reported
         segment_list = segment->next;
         std::free(segment);
     }
@@ -206,9 +214,7 @@ static void sweep_segments() {
                 node->gc_bits = 0;
                 continue;
             }
-            if (node->tag == STR && node->string_kind == STRING_OWNED && node->string_text)
-                free_string(node->string_text);
-            else if (node->tag == FPTR && node->file && !close_fptr_file(node))
+            if (!release_node(node))
                 file_output_lost = true;
             node->tag = FREE;
             node->gc_bits = 0;
@@ -307,6 +313,16 @@ Node *new_cons(Node *car, Node *cdr) {
     cons->car = keep_car.value;
     cons->cdr = keep_cdr.value;
     return cons;
+}
+
+Node *append_new_cell(ProtectCell &head, Node **tail, Node *value) {
+    Node *cell = new_cons(value, nullptr);
+    if (*tail)
+        (*tail)->cdr = cell;
+    else
+        head.value = cell;
+    *tail = cell;
+    return cell;
 }
 
 Node *new_int(int value) {

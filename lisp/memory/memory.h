@@ -156,6 +156,11 @@ Node *new_string(const char *text);        // owned copy of the text
 Node *new_static_string(const char *text); // text used in place, never released
 Node *new_fptr(std::FILE *file);           // FILE_INPUT
 
+// A list built front to back: a fresh cons holding value is linked after
+// *tail, or becomes the list in head while it is empty, and is the new tail.
+// head (a protected cell of the caller) keeps the list alive; returns the cons.
+Node *append_new_cell(ProtectCell &head, Node **tail, Node *value);
+
 // ---- Files of FPTR nodes ------------------------------------------------
 // Closes the node's file and leaves the node closed (file NULL).  The
 // process's own standard streams stay open for later output.  False when the

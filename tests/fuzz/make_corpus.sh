@@ -41,12 +41,12 @@ for f in "$root"/tests/golden/orvel/*/stdin "$root"/tests/golden/orvel/*/*.lsp \
 done
 
 # Dictionaries: the reserved words and operators of the translator's token
-# table, the built-in names and start-up symbols of the interpreter.  Each
+# rows, the built-in names and start-up symbols of the interpreter.  Each
 # word is written in the dictionary's quoted form.
 quote_words() { sed 's/\\/\\\\/g; s/"/\\"/g; s/.*/"&"/' | sort -u; }
 {
-  sed -n 's/^ *{"\([^"]*\)", *TOKEN_.*/\1/p' "$root"/translator/lexer/tokens.cpp |
-    grep -v -e '-literal' -e '^identifier$' -e '^end-of-file$'
+  sed -n 's/^TOKEN_\(RESERVED\|OPERATOR\)([A-Z_]*, *"\([^"]*\)".*/\2/p' \
+    "$root"/translator/lexer/tokens.def | sed 's/\\\\/\\/g'
   printf '%s\n' '&subject' '&pos' '&null' '&fail' '"abc"' "'xyz'" '16r1F' '1.5e3' '\n' '\x41' \
     '\^c' '\177'
 } | quote_words > "$out/gtran.dict"

@@ -8,9 +8,11 @@
 # A case directory holds
 #   args              the command line after the program name (optional)
 #   stdin             the standard input (optional; /dev/null otherwise)
-#   expected.status   the exit status
-#   expected.stderr   the standard error (optional)
-#   expected.stdout   the standard output (optional); hexadecimal node
+#   expected.status   the exit status (required: a case without it fails)
+#   expected.stderr   the standard error (optional; without it standard
+#                     error must be empty)
+#   expected.stdout   the standard output (optional: without it standard
+#                     output is not compared); hexadecimal node
 #                     addresses printed as "#<digits>" are compared as "#ADDR"
 #   expect/FILE       files the program must write, byte exact
 #   expect.exist      names of files that must exist afterwards (any content)
@@ -21,7 +23,12 @@
 # and any other files, which are copied as the program's inputs.
 # The program runs inside a scratch copy of the case as ./NAME, where NAME is
 # the program's own base name.  With GOLDEN_UPDATE=1 the expectations are
-# rewritten from what the program did, for review as a diff.
+# rewritten from what the program did, for review as a diff
+# (tests/golden/update_all.sh does it for every case).
+#
+# GOLDEN_MEMORY_KB, when set and not 0, caps the program's virtual memory so
+# a runaway fails quickly instead of exhausting the machine; the build leaves
+# it unset under AddressSanitizer, which reserves far more address space.
 set -u
 prog=$(realpath "$1")
 case_dir=$(realpath "$2")
@@ -52,15 +59,24 @@ fi
 input=/dev/null
 [ -f "$case_dir/stdin" ] && input="$case_dir/stdin"
 
-(cd "$work" && exec "./$name" "${args[@]}" < "$input" > "$work/.stdout" 2> "$work/.stderr")
+(cd "$work" &&
+  if [ "${GOLDEN_MEMORY_KB:-0}" != 0 ]; then ulimit -v "$GOLDEN_MEMORY_KB"; fi &&
+  exec "./$name" "${args[@]}" < "$input" > "$work/.stdout" 2> "$work/.stderr")
 status=$?
 
 mask() { sed -E 's/#[0-9a-fA-F]+>/#ADDR>/g' "$1"; }
 
 if [ "${GOLDEN_UPDATE:-0}" = 1 ]; then
+  # A case that has an expected.status but no expected.stdout leaves its
+  # standard output unchecked on purpose; only a new case gains one.
+  new_case=1
+  [ -f "$case_dir/expected.status" ] && new_case=0
   echo "$status" > "$case_dir/expected.status"
-  cp "$work/.stderr" "$case_dir/expected.stderr"
-  if [ -s "$work/.stdout" ] || [ -f "$case_dir/expected.stdout" ]; then
+  # An absent expected.stderr already says "empty": keep it absent then.
+  if [ -s "$work/.stderr" ] || [ -f "$case_dir/expected.stderr" ]; then
+    cp "$work/.stderr" "$case_dir/expected.stderr"
+  fi
+  if [ -f "$case_dir/expected.stdout" ] || { [ "$new_case" = 1 ] && [ -s "$work/.stdout" ]; }; then
     mask "$work/.stdout" > "$case_dir/expected.stdout"
   fi
   if [ -d "$case_dir/expect" ]; then
@@ -73,14 +89,21 @@ if [ "${GOLDEN_UPDATE:-0}" = 1 ]; then
 fi
 
 fail=0
-expected_status=$(cat "$case_dir/expected.status" 2>/dev/null || echo 0)
-if [ "$status" != "$expected_status" ]; then
-  echo "exit status $status, expected $expected_status"
+if [ ! -f "$case_dir/expected.status" ]; then
+  echo "case has no expected.status"
   fail=1
+else
+  expected_status=$(cat "$case_dir/expected.status")
+  if [ "$status" != "$expected_status" ]; then
+    echo "exit status $status, expected $expected_status"
+    fail=1
+  fi
 fi
-if [ -f "$case_dir/expected.stderr" ] && ! cmp -s "$work/.stderr" "$case_dir/expected.stderr"; then
+expected_stderr=/dev/null
+[ -f "$case_dir/expected.stderr" ] && expected_stderr="$case_dir/expected.stderr"
+if ! cmp -s "$work/.stderr" "$expected_stderr"; then
   echo "standard error differs:"
-  diff "$case_dir/expected.stderr" "$work/.stderr" | head -40
+  diff "$expected_stderr" "$work/.stderr" | head -40
   fail=1
 fi
 if [ -f "$case_dir/expected.stdout" ]; then

@@ -1,5 +1,6 @@
 // Tests of the built-in table and the argument-access routines.
 #include <cstring>
+#include <iterator>
 
 #include "interp_fixture.h"
 
@@ -8,15 +9,29 @@ namespace {
 
 using ArgsTest = InterpTest;
 
+// builtins.def expanded once more, apart from the table: every row must reach
+// builtin_table in its place, and nothing else may.
+// clang-format off
+const BuiltinEntry listed_rows[] = {
+#define BUILTIN(name, kind, handler) {name, kind, handler},
+#include "builtins/builtins.def"
+#undef BUILTIN
+};
+// clang-format on
+
 TEST_F(ArgsTest, TableRowsAreBoundInOrderWithTheirKinds) {
-    int rows = 0;
+    size_t rows = 0;
     for (const BuiltinEntry *row = builtin_table; row->name; ++row, ++rows) {
+        ASSERT_LT(rows, std::size(listed_rows)) << row->name;
+        EXPECT_STREQ(row->name, listed_rows[rows].name);
+        EXPECT_EQ(row->kind, listed_rows[rows].kind) << row->name;
+        EXPECT_EQ(row->handler, listed_rows[rows].handler) << row->name;
         Node *value = intern(row->name, 0)->value;
         ASSERT_NE(value, nullptr) << row->name;
         EXPECT_EQ(value->tag, row->kind) << row->name;
         EXPECT_EQ(value->handler, row->handler) << row->name;
     }
-    EXPECT_GT(rows, 0);
+    EXPECT_EQ(rows, std::size(listed_rows));
     EXPECT_EQ(builtin_table[0].name, std::string("eval"));
     EXPECT_EQ(intern("quote", 0)->value->handler, intern("function", 0)->value->handler);
     // The print name is the table's own text, not a copy.

@@ -1,5 +1,6 @@
-// Tests of file loading: results, printing, the path limit and errors inside a file.
+// Tests of file loading: results, printing, long paths and errors inside a file.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -54,16 +55,33 @@ TEST_F(LoadTest, ResultsAndAnnouncements) {
     EXPECT_EQ(context_top, nullptr);
 }
 
-TEST_F(LoadTest, PathLongerThanTheLimitIsRefused) {
-    // dir is 13 characters; with "/", the name and ".lsp" the paths are 49 and 50.
+TEST_F(LoadTest, PathsOfAnyLengthLoad) {
+    // dir is 13 characters; with "/", the name and ".lsp" the first two paths
+    // are 49 and 50 characters, the last one over 600 (nested directories, as
+    // no single file name may be that long).
     std::string fits = source(std::string(31, 'f'), "'loaded");
-    std::string too_long = source(std::string(32, 'g'), "'loaded");
+    std::string one_more = source(std::string(32, 'g'), "(setq one-more t)");
+    std::string nested;
+    for (int i = 0; i < 6; i++) {
+        nested += "/" + std::string(100, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir((dir + nested).c_str(), 0700), 0);
+    }
+    std::string deep = source(nested.substr(1) + "/deep", "(setq deep 'yes)");
     ASSERT_EQ(fits.size() + 4, 49u);
-    bool result = false;
-    report_of([&] { result = load_file(fits.c_str(), false, false); });
-    EXPECT_TRUE(result);
-    report_of([&] { result = load_file(too_long.c_str(), false, false); });
-    EXPECT_FALSE(result);
+    ASSERT_EQ(one_more.size() + 4, 50u);
+    ASSERT_GT(deep.size(), 600u);
+    for (const std::string &name : {fits, one_more, deep}) {
+        bool result = false;
+        EXPECT_EQ(report_of([&] { result = load_file(name.c_str(), true, false); }),
+                  "no error: ; loading \"" + name + ".lsp\"\n");
+        EXPECT_TRUE(result) << name;
+    }
+    EXPECT_EQ(eval_text("(list one-more deep)"), "(t yes)");
+    // The load built-in goes the same way (a string literal holds at most
+    // 100 characters, so the name is the 50-character one).
+    EXPECT_EQ(eval_text("(setq one-more nil)"), "nil");
+    EXPECT_EQ(eval_text("(load \"" + one_more + "\" nil)"), "t");
+    EXPECT_EQ(eval_text("one-more"), "t");
 }
 
 } // namespace

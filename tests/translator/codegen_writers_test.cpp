@@ -7,12 +7,12 @@ namespace {
 using Writers = CodegenTest;
 
 TEST_F(Writers, InstructionLineFormats) {
-    out_op("asgn");
-    out_op_label("mark", 0);
-    out_op_label("goto", 12);
-    out_op_int("unmark", 3);
-    out_op_int("int", -5);
-    out_op_text("field", "name");
+    out_op(INSTR_ASGN);
+    out_op_label(INSTR_MARK, 0);
+    out_op_label(INSTR_GOTO, 12);
+    out_op_int(INSTR_UNMARK, 3);
+    out_op_int(INSTR_INT, -5);
+    out_op_text(INSTR_FIELD, "name");
     out_label(7);
     EXPECT_EQ(u1(),
               "\tasgn\n\tmark\tL0\n\tgoto\tL12\n\tunmark\t3\n\tint\t-5\n\tfield\tname\nlab L7\n");
@@ -221,10 +221,10 @@ TEST_F(Writers, OutputLargerThanTheLineBuffer) {
     std::string expected;
     std::string long_name(40000, 'n');
     for (int i = 0; i < 20000; ++i) {
-        out_op_int("int", i);
+        out_op_int(INSTR_INT, i);
         expected += "\tint\t" + std::to_string(i) + "\n";
         if (i % 5000 == 0) {
-            out_op_text("field", long_name.c_str());
+            out_op_text(INSTR_FIELD, long_name.c_str());
             expected += "\tfield\t" + long_name + "\n";
         }
     }

@@ -20,15 +20,6 @@
 // are named through the local and constant tables of the procedure just
 // parsed.
 inline std::string print_tree(TreeRef node, bool name_is_text = false) {
-    static const char *const kind_names[] = {
-        "?",       "activate", "alternate",   "augop",  "repalt",  "binop",   "break", "case",
-        "cclause", "clist",    "conjunction", "create", "cset",    "?",       "elist", "empty",
-        "field",   "ident",    "if",          "int",    "invoke",  "keyword", "limit", "list",
-        "loop",    "not",      "next",        "op",     "proc",    "real",    "res",   "return",
-        "scan",    "section",  "slist",       "str",    "suspend", "to",      "toby",  "unop"};
-    static const int operand_counts[] = {0, 3, 2, 3, 1, 3, 1, 2, 2, 2, 3, 1, 2, 0,
-                                         2, 0, 2, 1, 3, 1, 2, 1, 2, 1, 3, 1, 0, 1,
-                                         4, 1, 1, 2, 3, 4, 2, 2, 1, 2, 3, 2};
     if (node == TREE_NULL)
         return "<null>";
     int kind = tree_kind(node);
@@ -58,10 +49,10 @@ inline std::string print_tree(TreeRef node, bool name_is_text = false) {
     case NK_KEYWORD: return std::string("&").append(std::to_string(tree_operand(node, 1)));
     default: break;
     }
-    if (kind < 1 || kind > NK_UNOP)
+    if (!is_node_kind(kind))
         return std::string("<kind ").append(std::to_string(kind)).append(">");
-    std::string out = std::string("(") + kind_names[kind];
-    for (int i = 1; i <= operand_counts[kind]; i++) {
+    std::string out = std::string("(") + node_kind_info(kind).name;
+    for (int i = 1; i <= node_kind_info(kind).operands; i++) {
         bool text = (kind == NK_PROC && i == 1) || (kind == NK_FIELD && i == 2);
         out += ' ';
         out += print_tree(tree_child(node, i), text);

@@ -1,6 +1,8 @@
 // Tree shapes built by the grammar actions: constructs, precedence, associativity.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "parse_fixture.h"
@@ -244,6 +246,26 @@ TEST(Productions, PassRowsHaveNoAction) {
         EXPECT_EQ(reduce_action(p, values), expected) << "production " << p;
         EXPECT_EQ(tree_words_used(), used) << "production " << p;
         EXPECT_EQ(decl_kind, kind) << "production " << p;
+    }
+}
+
+// Every ACTION row has exactly one case in reduce_action, under its name, and
+// every PASS row none; a case naming no production cannot compile.  Read from
+// the source, since a missing case would fall silently into the default.
+TEST(Productions, EachActionRowHasOneCaseAndEachPassRowNone) {
+    std::ifstream file(GTRAN_ACTIONS_SOURCE);
+    ASSERT_TRUE(file) << GTRAN_ACTIONS_SOURCE;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string source = text.str();
+    for (int p = 1; p <= PRODUCTION_COUNT; p++) {
+        const std::string label = std::string("case PROD_") + production_table[p].name + ":";
+        int cases = 0;
+        for (size_t at = source.find(label); at != std::string::npos;
+             at = source.find(label, at + 1))
+            cases++;
+        int expected = production_table[p].kind == PRODUCTION_ACTION ? 1 : 0;
+        EXPECT_EQ(cases, expected) << "production " << p << " " << production_table[p].name;
     }
 }
 

@@ -122,32 +122,36 @@ TEST_P(InstallTable, ReportsRedeclarations) {
 const char *inconsistent = "t.gex, line 7: \"x\": inconsistent redeclaration\n";
 const char *redeclared = "t.gex, line 7: \"x\": redeclared identifier\n";
 
-INSTANTIATE_TEST_SUITE_P(Symtab, InstallTable,
-                         ::testing::Values(
-                             InstallCase{
-                                 {{"x", 1, 0}, {"x", 5, 2}},
-                                 "", 0, 0
+constexpr int GLOBAL_PROC = SYM_GLOBAL | SYM_PROC;
+constexpr int GLOBAL_RECORD = SYM_GLOBAL | SYM_RECORD;
+
+INSTANTIATE_TEST_SUITE_P(
+    Symtab, InstallTable,
+    ::testing::Values(
+        InstallCase{
+            {{"x", SYM_GLOBAL, 0}, {"x", GLOBAL_PROC, 2}},
+            "", 0, 0
 },
-                             InstallCase{{{"x", 5, 2}, {"x", 1, 0}}, "", 0, 0},
-                             InstallCase{{{"x", 5, 0}, {"x", 5, 0}}, inconsistent, 1, 0},
-                             InstallCase{{{"x", 9, 1}, {"x", 5, 0}}, inconsistent, 1, 0},
-                             InstallCase{{{"x", 16, 0}, {"x", 16, 0}}, redeclared, 0, 1},
-                             InstallCase{{{"x", 16, 0}, {"x", 32, 0}}, inconsistent, 1, 0},
-                             InstallCase{{{"x", 512, 0}, {"x", 16, 0}}, inconsistent, 1, 0},
-                             InstallCase{{{"x", 512, 0}, {"x", 512, 0}}, redeclared, 0, 1},
-                             InstallCase{{{"x", 1, 0}, {"x", 1, 0}}, "", 0, 0}));
+        InstallCase{{{"x", GLOBAL_PROC, 2}, {"x", SYM_GLOBAL, 0}}, "", 0, 0},
+        InstallCase{{{"x", GLOBAL_PROC, 0}, {"x", GLOBAL_PROC, 0}}, inconsistent, 1, 0},
+        InstallCase{{{"x", GLOBAL_RECORD, 1}, {"x", GLOBAL_PROC, 0}}, inconsistent, 1, 0},
+        InstallCase{{{"x", SYM_LOCAL, 0}, {"x", SYM_LOCAL, 0}}, redeclared, 0, 1},
+        InstallCase{{{"x", SYM_LOCAL, 0}, {"x", SYM_STATIC, 0}}, inconsistent, 1, 0},
+        InstallCase{{{"x", SYM_PARAM, 0}, {"x", SYM_LOCAL, 0}}, inconsistent, 1, 0},
+        InstallCase{{{"x", SYM_PARAM, 0}, {"x", SYM_PARAM, 0}}, redeclared, 0, 1},
+        InstallCase{{{"x", SYM_GLOBAL, 0}, {"x", SYM_GLOBAL, 0}}, "", 0, 0}));
 
 TEST_F(TablesTest, GlobalThenProcedureTakesFlagsAndNargs) {
     uint16_t x = intern("x");
     install(x, SYM_GLOBAL, 0);
     install(x, SYM_GLOBAL | SYM_PROC, 3);
     ASSERT_EQ(global_count, 1);
-    EXPECT_EQ(global_table[0].flags, 5);
+    EXPECT_EQ(global_table[0].flags, GLOBAL_PROC);
     EXPECT_EQ(global_table[0].nargs, 3);
     uint16_t r = intern("r");
     install(r, SYM_GLOBAL | SYM_RECORD, 2);
     install(r, SYM_GLOBAL, 0);
-    EXPECT_EQ(global_table[1].flags, 9);
+    EXPECT_EQ(global_table[1].flags, GLOBAL_RECORD);
     EXPECT_EQ(global_table[1].nargs, 2);
 }
 

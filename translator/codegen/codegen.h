@@ -9,14 +9,31 @@
 // Everything is written to the streams of the current source that the driver
 // opens: u1_stream (procedure file) and u2_stream (global file), driver/driver.h.
 
+// ---- instructions ----------------------------------------------------------
+// Every instruction the procedure file may hold, from instructions.def.
+enum InstructionShape : std::uint8_t { SHAPE_NONE, SHAPE_LABEL, SHAPE_INT, SHAPE_TEXT };
+enum Instruction : std::uint8_t {
+#define INSTRUCTION(id, name, shape) INSTR_##id,
+#include "codegen/instructions.def"
+#undef INSTRUCTION
+    INSTR_COUNT,
+    INSTR_NONE = INSTR_COUNT // an operator without an instruction of its own
+};
+struct InstructionInfo {
+    const char *name;
+    InstructionShape shape;
+};
+extern const InstructionInfo instruction_info[INSTR_COUNT];
+
 // ---- procedure file (.u1) --------------------------------------------------
-// One line each, in the formats later stages of the tool chain read.
-void out_op(const char *name);                        // "\t%s\n"
-void out_op_label(const char *name, int label);       // "\t%s\tL%d\n"
-void out_op_int(const char *name, int number);        // "\t%s\t%d\n"
-void out_op_text(const char *name, const char *text); // "\t%s\t%s\n"
-void out_label(int label);                            // "lab L%d\n"
-void out_proc(const char *name);                      // "proc %s\n"
+// One line each, in the formats later stages of the tool chain read.  Each
+// writer serves the instructions of one shape.
+void out_op(Instruction op);                        // "\t%s\n"
+void out_op_label(Instruction op, int label);       // "\t%s\tL%d\n"
+void out_op_int(Instruction op, int number);        // "\t%s\t%d\n"
+void out_op_text(Instruction op, const char *text); // "\t%s\t%s\n"
+void out_label(int label);                          // "lab L%d\n"
+void out_proc(const char *name);                    // "proc %s\n"
 
 // A line record unless `line` equals `last_line`; nothing for lines <= 0.
 // out_line(0) followed by out_line(n) forces a record for n.

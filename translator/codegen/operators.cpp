@@ -10,96 +10,35 @@ namespace {
 constexpr int FIRST_OPERATOR = TOKEN_ASSIGN;  // the first operator token
 constexpr int LAST_OPERATOR = TOKEN_AUGUNION; // the last one
 
-// One row per operator token, in code order.  `binary` is the instruction of the
-// operator used between two operands (for an augmented token, the instruction of
-// its operator, followed by asgn); `prefix` is set for the tokens that may stand
-// before an operand: a one-character prefix operator or a run of them.
+// The part an operator token plays here (the kind column of tokens.def).
+enum OperatorKind : uint8_t { OPK_PLAIN, OPK_BINARY, OPK_AUGMENTED, OPK_PREFIX, OPK_BOTH };
+
+// One row per operator token, in code order, from tokens.def.  `binary` is
+// the instruction of the operator used between two operands (for an augmented
+// token, the instruction of its operator, followed by asgn); `prefix` is set
+// for the tokens that may stand before an operand: a one-character prefix
+// operator or a run of them, whose characters are the token's spelling.
 struct InstructionRow {
     int code;
-    const char *text;   // printed name of the token
-    const char *binary; // instruction, or nullptr when not a binary operator
+    const char *text;   // the token's spelling
+    Instruction binary; // INSTR_NONE when not a binary operator
     bool augmented;     // the binary instruction is followed by asgn
     bool prefix;        // each character of `text` is a prefix operator
 };
 
+// clang-format off
 constexpr InstructionRow instruction_rows[] = {
-    {TOKEN_ASSIGN,     ":=",     "asgn",    false, false},
-    {TOKEN_AT,         "@",      nullptr,   false, false},
-    {TOKEN_AUGAT,      "@:=",    nullptr,   false, false},
-    {TOKEN_AUGAND,     "&:=",    nullptr,   false, false},
-    {TOKEN_AUGEQ,      "=:=",    "numeq",   true,  false},
-    {TOKEN_AUGEQUIV,   "===:=",  "eqv",     true,  false},
-    {TOKEN_AUGGE,      ">=:=",   "numge",   true,  false},
-    {TOKEN_AUGGT,      ">:=",    "numgt",   true,  false},
-    {TOKEN_AUGLE,      "<=:=",   "numle",   true,  false},
-    {TOKEN_AUGLT,      "<:=",    "numlt",   true,  false},
-    {TOKEN_AUGNE,      "~=:=",   "numne",   true,  false},
-    {TOKEN_AUGNEQUIV,  "~===:=", "neqv",    true,  false},
-    {TOKEN_AUGSEQ,     "==:=",   "lexeq",   true,  false},
-    {TOKEN_AUGSGE,     ">>=:=",  "lexge",   true,  false},
-    {TOKEN_AUGSGT,     ">>:=",   "lexgt",   true,  false},
-    {TOKEN_AUGSLE,     "<<=:=",  "lexle",   true,  false},
-    {TOKEN_AUGSLT,     "<<:=",   "lexlt",   true,  false},
-    {TOKEN_AUGSNE,     "~==:=",  "lexne",   true,  false},
-    {TOKEN_BACKSLASH,  "\\",     nullptr,   false, true },
-    {TOKEN_BANG,       "!",      nullptr,   false, true },
-    {TOKEN_BAR,        "|",      nullptr,   false, false},
-    {TOKEN_CARET,      "^",      "power",   false, true },
-    {TOKEN_AUGCARET,   "^:=",    "power",   true,  false},
-    {TOKEN_COLON,      ":",      nullptr,   false, false},
-    {TOKEN_COMMA,      ",",      nullptr,   false, false},
-    {TOKEN_CONCAT,     "||",     "cat",     false, false},
-    {TOKEN_AUGCONCAT,  "||:=",   "cat",     true,  false},
-    {TOKEN_CONJUNC,    "&",      nullptr,   false, false},
-    {TOKEN_DIFF,       "--",     "diff",    false, true },
-    {TOKEN_AUGDIFF,    "--:=",   "diff",    true,  false},
-    {TOKEN_DOT,        ".",      nullptr,   false, true },
-    {TOKEN_EQUIV,      "===",    "eqv",     false, true },
-    {TOKEN_INTER,      "**",     "inter",   false, true },
-    {TOKEN_AUGINTER,   "**:=",   "inter",   true,  false},
-    {TOKEN_LBRACE,     "{",      nullptr,   false, false},
-    {TOKEN_LBRACK,     "[",      "subsc",   false, false},
-    {TOKEN_LCONCAT,    "|||",    "lconcat", false, false},
-    {TOKEN_AUGLCONCAT, "|||:=",  "lconcat", true,  false},
-    {TOKEN_SEQ,        "==",     "lexeq",   false, true },
-    {TOKEN_SGE,        ">>=",    "lexge",   false, false},
-    {TOKEN_SGT,        ">>",     "lexgt",   false, false},
-    {TOKEN_SLE,        "<<=",    "lexle",   false, false},
-    {TOKEN_SLT,        "<<",     "lexlt",   false, false},
-    {TOKEN_SNE,        "~==",    "lexne",   false, true },
-    {TOKEN_LPAREN,     "(",      nullptr,   false, false},
-    {TOKEN_MCOLON,     "-:",     nullptr,   false, false},
-    {TOKEN_MINUS,      "-",      "minus",   false, true },
-    {TOKEN_AUGMINUS,   "-:=",    "minus",   true,  false},
-    {TOKEN_MOD,        "%",      "mod",     false, false},
-    {TOKEN_AUGMOD,     "%:=",    "mod",     true,  false},
-    {TOKEN_NEQUIV,     "~===",   "neqv",    false, true },
-    {TOKEN_NMEQ,       "=",      "numeq",   false, true },
-    {TOKEN_NMGE,       ">=",     "numge",   false, false},
-    {TOKEN_NMGT,       ">",      "numgt",   false, false},
-    {TOKEN_NMLE,       "<=",     "numle",   false, false},
-    {TOKEN_NMLT,       "<",      "numlt",   false, false},
-    {TOKEN_NMNE,       "~=",     "numne",   false, true },
-    {TOKEN_PCOLON,     "+:",     nullptr,   false, false},
-    {TOKEN_PLUS,       "+",      "plus",    false, true },
-    {TOKEN_AUGPLUS,    "+:=",    "plus",    true,  false},
-    {TOKEN_QMARK,      "?",      nullptr,   false, true },
-    {TOKEN_RBRACE,     "}",      nullptr,   false, false},
-    {TOKEN_RBRACK,     "]",      nullptr,   false, false},
-    {TOKEN_REVASSIGN,  "<-",     "rasgn",   false, false},
-    {TOKEN_REVSWAP,    "<->",    "rswap",   false, false},
-    {TOKEN_RPAREN,     ")",      nullptr,   false, false},
-    {TOKEN_AUGQMARK,   "?:=",    nullptr,   false, false},
-    {TOKEN_SEMICOL,    ";",      nullptr,   false, false},
-    {TOKEN_SLASH,      "/",      "div",     false, true },
-    {TOKEN_AUGSLASH,   "/:=",    "div",     true,  false},
-    {TOKEN_STAR,       "*",      "mult",    false, true },
-    {TOKEN_AUGSTAR,    "*:=",    "mult",    true,  false},
-    {TOKEN_SWAP,       ":=:",    "swap",    false, false},
-    {TOKEN_TILDE,      "~",      nullptr,   false, true },
-    {TOKEN_UNION,      "++",     "unioncs", false, true },
-    {TOKEN_AUGUNION,   "++:=",   "unioncs", true,  false},
+#define TOKEN_SPECIAL(id, code, name, flags)
+#define TOKEN_RESERVED(id, spelling, flags)
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind)                        \
+    {TOKEN_##id, spelling, INSTR_##binary, OPK_##kind == OPK_AUGMENTED,         \
+     OPK_##kind == OPK_PREFIX || OPK_##kind == OPK_BOTH},
+#include "lexer/tokens.def"
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
 };
+// clang-format on
 
 constexpr bool rows_in_code_order() {
     int expected = FIRST_OPERATOR;
@@ -110,21 +49,38 @@ constexpr bool rows_in_code_order() {
 }
 static_assert(rows_in_code_order(), "instruction_rows must hold codes 292..367 in order");
 
+// A row's kind and its instruction agree: exactly the binary, augmented and
+// both-ways operators name an instruction.
+constexpr bool kinds_match_instructions() {
+#define TOKEN_SPECIAL(id, code, name, flags)
+#define TOKEN_RESERVED(id, spelling, flags)
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind)                                          \
+    if ((INSTR_##binary == INSTR_NONE) != (OPK_##kind == OPK_PLAIN || OPK_##kind == OPK_PREFIX))   \
+        return false;
+#include "lexer/tokens.def"
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
+    return true;
+}
+static_assert(kinds_match_instructions(),
+              "tokens.def: an operator's kind and instruction disagree");
+
 // The instruction of each one-character prefix operator.
-constexpr const char *prefix_instruction(char c) {
+constexpr Instruction prefix_instruction(char c) {
     switch (c) {
-    case '\\': return "nonnull";
-    case '!': return "bang";
-    case '^': return "refresh";
-    case '.': return "value";
-    case '-': return "neg";
-    case '=': return "tabmat";
-    case '+': return "number";
-    case '?': return "random";
-    case '/': return "null";
-    case '*': return "size";
-    case '~': return "compl";
-    default: return nullptr;
+    case '\\': return INSTR_NONNULL;
+    case '!': return INSTR_BANG;
+    case '^': return INSTR_REFRESH;
+    case '.': return INSTR_VALUE;
+    case '-': return INSTR_NEG;
+    case '=': return INSTR_TABMAT;
+    case '+': return INSTR_NUMBER;
+    case '?': return INSTR_RANDOM;
+    case '/': return INSTR_IS_NULL;
+    case '*': return INSTR_SIZE;
+    case '~': return INSTR_COMPL;
+    default: return INSTR_NONE;
     }
 }
 
@@ -139,7 +95,7 @@ constexpr bool prefix_rows_are_operator_runs() {
         if (!row.prefix)
             continue;
         for (const char *p = row.text; *p != '\0'; ++p)
-            if (prefix_instruction(*p) == nullptr)
+            if (prefix_instruction(*p) == INSTR_NONE)
                 return false;
     }
     return true;
@@ -151,13 +107,13 @@ static_assert(prefix_rows_are_operator_runs(),
 
 void binop(int token) {
     const InstructionRow *row = find_row(token);
-    if (row == nullptr || row->binary == nullptr) {
-        out_op_int("?binop", token);
+    if (row == nullptr || row->binary == INSTR_NONE) {
+        out_op_int(INSTR_UNDEFINED_BINOP, token);
         codegen_fatal("binop: undefined binary operator");
     }
     out_op(row->binary);
     if (row->augmented)
-        out_op("asgn");
+        out_op(INSTR_ASGN);
 }
 
 void unopa(int token) {
@@ -165,14 +121,14 @@ void unopa(int token) {
     if (row == nullptr || !row->prefix)
         codegen_fatal("unopa: undefined unary operator");
     for (const char *p = row->text; *p != '\0'; ++p)
-        out_op("pnull");
+        out_op(INSTR_PNULL);
 }
 
 // A run of prefix characters applies its last character first: ~== e is ~(=(=e)).
 void unopb(int token) {
     const InstructionRow *row = find_row(token);
     if (row == nullptr || !row->prefix) {
-        out_op_int("?unop", token);
+        out_op_int(INSTR_UNDEFINED_UNOP, token);
         codegen_fatal("unopb: undefined unary operator");
     }
     const char *first = row->text;

@@ -3,13 +3,43 @@
 #include "codegen/codegen.h"
 #include "codegen/put.h"
 
+#include <cassert>
 #include <cstring>
+#include <string_view>
 
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
 #include "symtab/symtab.h"
 
 int16_t last_line = 0;
+
+// clang-format off
+constexpr InstructionInfo instruction_info[INSTR_COUNT] = {
+#define INSTRUCTION(id, name, shape) {name, shape},
+#include "codegen/instructions.def"
+#undef INSTRUCTION
+};
+// clang-format on
+
+namespace {
+
+// The rows stay sorted by name, so a name is listed once and easy to find.
+constexpr bool instructions_sorted() {
+    for (int i = 1; i < INSTR_COUNT; ++i)
+        if (!(std::string_view(instruction_info[i - 1].name) <
+              std::string_view(instruction_info[i].name)))
+            return false;
+    return true;
+}
+static_assert(instructions_sorted(), "instructions.def rows must be sorted by name");
+
+// The name of an instruction written with the writer of its shape.
+inline const char *name_of(Instruction op, [[maybe_unused]] InstructionShape shape) {
+    assert(op < INSTR_COUNT && instruction_info[op].shape == shape);
+    return instruction_info[op].name;
+}
+
+} // namespace
 
 namespace {
 
@@ -80,31 +110,31 @@ void codegen_fatal(const char *message) {
     fatal_error(message);
 }
 
-void out_op(const char *name) {
+void out_op(Instruction op) {
     char *p = room(LINE_ROOM);
     *p++ = '\t';
-    p = put::text(p, name);
+    p = put::text(p, name_of(op, SHAPE_NONE));
     *p++ = '\n';
     commit(p);
 }
 
-void out_op_label(const char *name, int label) {
-    char *p = op_prefix(room(LINE_ROOM), name);
+void out_op_label(Instruction op, int label) {
+    char *p = op_prefix(room(LINE_ROOM), name_of(op, SHAPE_LABEL));
     *p++ = 'L';
     p = put::decimal(p, label);
     *p++ = '\n';
     commit(p);
 }
 
-void out_op_int(const char *name, int number) {
-    char *p = op_prefix(room(LINE_ROOM), name);
+void out_op_int(Instruction op, int number) {
+    char *p = op_prefix(room(LINE_ROOM), name_of(op, SHAPE_INT));
     p = put::decimal(p, number);
     *p++ = '\n';
     commit(p);
 }
 
-void out_op_text(const char *name, const char *text) {
-    commit(op_prefix(room(LINE_ROOM), name));
+void out_op_text(Instruction op, const char *text) {
+    commit(op_prefix(room(LINE_ROOM), name_of(op, SHAPE_TEXT)));
     append_text(text);
     commit(put::text(room(1), "\n"));
 }
@@ -128,7 +158,7 @@ void out_line(int line) {
         return;
     last_line = n;
     if (n > 0)
-        out_op_int("line", n);
+        out_op_int(INSTR_LINE, n);
 }
 
 void write_locals() {

@@ -59,17 +59,17 @@ void translate_loop(TreeRef n) {
     case TOKEN_EVERY: {
         int16_t l = new_labels(2);
         push_loop(LoopContext{l, static_cast<int16_t>(l + 1), 1, LOOP_EVERY_CONTROL});
-        out_op_label("mark", 0);
+        out_op_label(INSTR_MARK, 0);
         traverse(control);
-        out_op("pop");
+        out_op(INSTR_POP);
         if (!is_empty(body)) {
-            out_op_label("mark", 0);
+            out_op_label(INSTR_MARK, 0);
             top_loop().kind = LOOP_BODY;
             counted(body);
-            out_op_int("unmark", 1);
+            out_op_int(INSTR_UNMARK, 1);
         }
         out_label(l);
-        out_op("efail");
+        out_op(INSTR_EFAIL);
         out_label(l + 1);
         break;
     }
@@ -79,16 +79,16 @@ void translate_loop(TreeRef n) {
             LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1, LOOP_BODY});
         out_label(l);
         forced_line(n);
-        out_op_label("mark", 0);
+        out_op_label(INSTR_MARK, 0);
         traverse(control);
         if (!is_empty(body)) {
-            out_op_int("unmark", 1);
-            out_op_label("mark", l);
+            out_op_int(INSTR_UNMARK, 1);
+            out_op_label(INSTR_MARK, l);
             traverse(body);
         }
         out_label(l + 1);
-        out_op_int("unmark", 1);
-        out_op_label("goto", l);
+        out_op_int(INSTR_UNMARK, 1);
+        out_op_label(INSTR_GOTO, l);
         out_label(l + 2);
         break;
     }
@@ -98,16 +98,16 @@ void translate_loop(TreeRef n) {
             LoopContext{static_cast<int16_t>(l + 2), static_cast<int16_t>(l + 3), 1, LOOP_BODY});
         out_label(l);
         forced_line(n);
-        out_op_label("mark", l + 1);
+        out_op_label(INSTR_MARK, l + 1);
         traverse(control);
-        out_op_int("unmark", 1);
-        out_op("efail");
+        out_op_int(INSTR_UNMARK, 1);
+        out_op(INSTR_EFAIL);
         out_label(l + 1);
-        out_op_label("mark", l);
+        out_op_label(INSTR_MARK, l);
         traverse(body);
         out_label(l + 2);
-        out_op_int("unmark", 1);
-        out_op_label("goto", l);
+        out_op_int(INSTR_UNMARK, 1);
+        out_op_label(INSTR_GOTO, l);
         out_label(l + 3);
         break;
     }
@@ -117,15 +117,17 @@ void translate_loop(TreeRef n) {
             LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1, LOOP_BODY});
         out_label(l);
         forced_line(n);
-        out_op_label("mark", l);
+        out_op_label(INSTR_MARK, l);
         traverse(control);
         out_label(l + 1);
-        out_op_int("unmark", 1);
-        out_op_label("goto", l);
+        out_op_int(INSTR_UNMARK, 1);
+        out_op_label(INSTR_GOTO, l);
         out_label(l + 2);
         break;
     }
-    default: out_op_int("?????", tree_kind(n)); codegen_fatal("traverse: undefined node type");
+    default:
+        out_op_int(INSTR_UNDEFINED_NODE, tree_kind(n));
+        codegen_fatal("traverse: undefined node type");
     }
     pop_loop();
 }
@@ -137,12 +139,12 @@ void translate_break(TreeRef n) {
         error_at_line(tree_line(n), "invalid context for break");
         return;
     }
-    out_op_int("unmark", top_loop().mark_depth);
+    out_op_int(INSTR_UNMARK, top_loop().mark_depth);
     LoopContext loop = top_loop();
     pop_loop();
     traverse(child(n, 1));
     push_loop(loop);
-    out_op_label("goto", loop.break_label);
+    out_op_label(INSTR_GOTO, loop.break_label);
 }
 
 void translate_next(TreeRef n) {
@@ -152,8 +154,8 @@ void translate_next(TreeRef n) {
         return;
     }
     if (loop.kind != LOOP_EVERY_CONTROL && loop.mark_depth > 1)
-        out_op_int("unmark", loop.mark_depth - 1);
-    out_op_label("goto", loop.next_label);
+        out_op_int(INSTR_UNMARK, loop.mark_depth - 1);
+    out_op_label(INSTR_GOTO, loop.next_label);
 }
 
 void translate_return(TreeRef n) {
@@ -161,14 +163,14 @@ void translate_return(TreeRef n) {
         error_at_line(tree_line(n), "invalid context for return or fail");
     if (leaf_token(n, 1) == TOKEN_RETURN) {
         int16_t l = new_labels(1);
-        out_op_label("mark", l);
+        out_op_label(INSTR_MARK, l);
         counted(child(n, 2));
         line_of(n);
-        out_op("pret");
+        out_op(INSTR_PRET);
         out_label(l);
     }
     forced_line(n);
-    out_op("pfail");
+    out_op(INSTR_PFAIL);
 }
 
 // The clauses are written in source order; the default clause's expression is
@@ -176,16 +178,16 @@ void translate_return(TreeRef n) {
 void translate_case(TreeRef n) {
     int16_t l = new_labels(1);
     push_case(l);
-    out_op_label("mark", 0);
+    out_op_label(INSTR_MARK, 0);
     counted(child(n, 1));
-    out_op("eret");
+    out_op(INSTR_ERET);
     traverse(child(n, 2));
     TreeRef default_clause = top_case().default_clause;
     if (default_clause != TREE_NULL) {
-        out_op("pop");
+        out_op(INSTR_POP);
         traverse(default_clause);
     } else {
-        out_op("efail");
+        out_op(INSTR_EFAIL);
     }
     out_label(l);
     pop_case();
@@ -201,57 +203,57 @@ void translate_clause(TreeRef n) {
         return;
     }
     int16_t l = new_labels(1);
-    out_op_label("mark", l);
+    out_op_label(INSTR_MARK, l);
     ++top_loop().mark_depth;
-    out_op("ccase");
+    out_op(INSTR_CCASE);
     traverse(selector);
     line_of(n);
-    out_op("eqv");
+    out_op(INSTR_EQV);
     --top_loop().mark_depth;
-    out_op_int("unmark", 1);
-    out_op("pop");
+    out_op_int(INSTR_UNMARK, 1);
+    out_op(INSTR_POP);
     traverse(child(n, 2));
-    out_op_label("goto", top_case().end_label);
+    out_op_label(INSTR_GOTO, top_case().end_label);
     out_label(l);
 }
 
 void translate_create(TreeRef n) {
     enter_create();
     int16_t l = new_labels(3);
-    out_op_label("goto", l + 2);
+    out_op_label(INSTR_GOTO, l + 2);
     out_label(l);
-    out_op("pop");
-    out_op_label("mark", l + 1);
+    out_op(INSTR_POP);
+    out_op_label(INSTR_MARK, l + 1);
     counted(child(n, 1));
-    out_op("incres");
+    out_op(INSTR_INCRES);
     line_of(n);
-    out_op("coret");
-    out_op("efail");
+    out_op(INSTR_CORET);
+    out_op(INSTR_EFAIL);
     out_label(l + 1);
     forced_line(n);
-    out_op("cofail");
-    out_op_label("goto", l + 1);
+    out_op(INSTR_COFAIL);
+    out_op_label(INSTR_GOTO, l + 1);
     out_label(l + 2);
     forced_line(n);
-    out_op_label("create", l);
+    out_op_label(INSTR_CREATE, l);
     leave_create();
 }
 
 void translate_section(TreeRef n) {
     int op = leaf_token(n, 1);
-    out_op("pnull");
+    out_op(INSTR_PNULL);
     traverse(child(n, 2));
     traverse(child(n, 3));
     if (op == TOKEN_PCOLON || op == TOKEN_MCOLON)
-        out_op("dup");
+        out_op(INSTR_DUP);
     traverse(child(n, 4));
     out_line(tree_line(child(n, 1)));
     if (op == TOKEN_PCOLON)
-        out_op("plus");
+        out_op(INSTR_PLUS);
     if (op == TOKEN_MCOLON)
-        out_op("minus");
+        out_op(INSTR_MINUS);
     line_of(n);
-    out_op("sect");
+    out_op(INSTR_SECT);
 }
 
 } // namespace
@@ -261,32 +263,32 @@ void translate_section(TreeRef n) {
 // length of a procedure, its statement list, is walked in a loop.
 int traverse(TreeRef n) {
     switch (tree_kind(n)) {
-    case NK_IDENT: out_op_int("var", value(n, 1)); break;
-    case NK_INT: out_op_int("int", value(n, 1)); break;
-    case NK_REAL: out_op_int("real", value(n, 1)); break;
-    case NK_STR: out_op_int("str", value(n, 1)); break;
-    case NK_CSET: out_op_int("cset", value(n, 1)); break;
+    case NK_IDENT: out_op_int(INSTR_VAR, value(n, 1)); break;
+    case NK_INT: out_op_int(INSTR_INT, value(n, 1)); break;
+    case NK_REAL: out_op_int(INSTR_REAL, value(n, 1)); break;
+    case NK_STR: out_op_int(INSTR_STR, value(n, 1)); break;
+    case NK_CSET: out_op_int(INSTR_CSET, value(n, 1)); break;
     case NK_KEYWORD:
         line_of(n);
-        out_op_int("keywd", value(n, 1));
+        out_op_int(INSTR_KEYWD, value(n, 1));
         break;
-    case NK_EMPTY: out_op("pnull"); break;
+    case NK_EMPTY: out_op(INSTR_PNULL); break;
     case NK_ELIST: return traverse(child(n, 1)) + traverse(child(n, 2));
     case NK_CLIST:
         traverse(child(n, 1));
         traverse(child(n, 2));
         break;
     case NK_BINOP:
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         traverse(child(n, 2));
         traverse(child(n, 3));
         line_of(n);
         binop(leaf_token(n, 1));
         break;
     case NK_AUGOP:
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         traverse(child(n, 2));
-        out_op("dup");
+        out_op(INSTR_DUP);
         traverse(child(n, 3));
         line_of(n);
         binop(leaf_token(n, 1));
@@ -299,111 +301,111 @@ int traverse(TreeRef n) {
         break;
     case NK_ACTIVATE:
         if (leaf_token(n, 1) == TOKEN_AUGAT) {
-            out_op("pnull");
+            out_op(INSTR_PNULL);
             traverse(child(n, 3));
-            out_op("sdup");
+            out_op(INSTR_SDUP);
             traverse(child(n, 2));
             line_of(n);
-            out_op("coact");
-            out_op("asgn");
+            out_op(INSTR_COACT);
+            out_op(INSTR_ASGN);
         } else {
             traverse(child(n, 3));
             traverse(child(n, 2));
             line_of(n);
-            out_op("coact");
+            out_op(INSTR_COACT);
         }
         break;
     case NK_CONJUNCTION:
         if (leaf_token(n, 1) == TOKEN_AUGAND) {
-            out_op("pnull");
+            out_op(INSTR_PNULL);
             traverse(child(n, 2));
             traverse(child(n, 3));
-            out_op("asgn");
+            out_op(INSTR_ASGN);
         } else {
             traverse(child(n, 2));
-            out_op("pop");
+            out_op(INSTR_POP);
             traverse(child(n, 3));
         }
         break;
     case NK_SCAN:
         if (leaf_token(n, 1) == TOKEN_AUGQMARK) {
-            out_op("pnull");
+            out_op(INSTR_PNULL);
             traverse(child(n, 2));
-            out_op("sdup");
+            out_op(INSTR_SDUP);
         } else {
             traverse(child(n, 2));
         }
         line_of(n);
-        out_op("bscan");
+        out_op(INSTR_BSCAN);
         traverse(child(n, 3));
         line_of(n);
-        out_op("escan");
+        out_op(INSTR_ESCAN);
         if (leaf_token(n, 1) == TOKEN_AUGQMARK)
-            out_op("asgn");
+            out_op(INSTR_ASGN);
         break;
     case NK_FIELD:
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         traverse(child(n, 1));
         line_of(n);
-        out_op_text("field", text_at(tree_operand(child(n, 2), 1)));
+        out_op_text(INSTR_FIELD, text_at(tree_operand(child(n, 2), 1)));
         break;
     case NK_INVOKE: {
         if (is_empty(child(n, 1)))
-            out_op("pushn1");
+            out_op(INSTR_PUSHN1);
         else
             traverse(child(n, 1));
         int count = traverse(child(n, 2));
         line_of(n);
-        out_op_int("invoke", count);
+        out_op_int(INSTR_INVOKE, count);
         break;
     }
     case NK_LIST: {
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         int count = is_empty(child(n, 1)) ? 0 : traverse(child(n, 1));
         line_of(n);
-        out_op_int("llist", count);
+        out_op_int(INSTR_LLIST, count);
         break;
     }
     case NK_TO:
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         traverse(child(n, 1));
         traverse(child(n, 2));
-        out_op("push1");
+        out_op(INSTR_PUSH1);
         line_of(n);
-        out_op("toby");
+        out_op(INSTR_TOBY);
         break;
     case NK_TOBY:
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         traverse(child(n, 1));
         traverse(child(n, 2));
         traverse(child(n, 3));
         line_of(n);
-        out_op("toby");
+        out_op(INSTR_TOBY);
         break;
     case NK_SECTION: translate_section(n); break;
     case NK_LIMIT:
         traverse(child(n, 2));
         line_of(n);
-        out_op("limit");
-        out_op_label("mark", 0);
+        out_op(INSTR_LIMIT);
+        out_op_label(INSTR_MARK, 0);
         counted(child(n, 1));
-        out_op("lsusp");
+        out_op(INSTR_LSUSP);
         break;
     case NK_SUSPEND:
         if (inside_create())
             error_at_line(tree_line(n), "invalid context for suspend");
-        out_op_label("mark", 0);
+        out_op_label(INSTR_MARK, 0);
         counted(child(n, 1));
         line_of(n);
-        out_op("psusp");
-        out_op("efail");
+        out_op(INSTR_PSUSP);
+        out_op(INSTR_EFAIL);
         break;
     case NK_ALTERNATE: {
         int16_t l = new_labels(2);
-        out_op_label("mark", l);
+        out_op_label(INSTR_MARK, l);
         counted(child(n, 1));
-        out_op("esusp");
-        out_op_label("goto", l + 1);
+        out_op(INSTR_ESUSP);
+        out_op_label(INSTR_GOTO, l + 1);
         out_label(l);
         traverse(child(n, 2));
         out_label(l + 1);
@@ -412,20 +414,20 @@ int traverse(TreeRef n) {
     case NK_REPALT: {
         int16_t l = new_labels(1);
         out_label(l);
-        out_op_label("mark", 0);
+        out_op_label(INSTR_MARK, 0);
         counted(child(n, 1));
-        out_op_label("chfail", l);
-        out_op("esusp");
+        out_op_label(INSTR_CHFAIL, l);
+        out_op(INSTR_ESUSP);
         break;
     }
     case NK_NOT: {
         int16_t l = new_labels(1);
-        out_op_label("mark", l);
+        out_op_label(INSTR_MARK, l);
         counted(child(n, 1));
-        out_op_int("unmark", 1);
-        out_op("efail");
+        out_op_int(INSTR_UNMARK, 1);
+        out_op(INSTR_EFAIL);
         out_label(l);
-        out_op("pnull");
+        out_op(INSTR_PNULL);
         break;
     }
     case NK_SLIST:
@@ -433,9 +435,9 @@ int traverse(TreeRef n) {
         // depth of recursion does not grow with the number of statements.
         do {
             int16_t l = new_labels(1);
-            out_op_label("mark", l);
+            out_op_label(INSTR_MARK, l);
             counted(child(n, 1));
-            out_op_int("unmark", 1);
+            out_op_int(INSTR_UNMARK, 1);
             out_label(l);
             n = child(n, 2);
         } while (tree_kind(n) == NK_SLIST);
@@ -443,17 +445,17 @@ int traverse(TreeRef n) {
         break;
     case NK_IF:
         if (is_empty(child(n, 3))) {
-            out_op_label("mark", 0);
+            out_op_label(INSTR_MARK, 0);
             counted(child(n, 1));
-            out_op_int("unmark", 1);
+            out_op_int(INSTR_UNMARK, 1);
             traverse(child(n, 2));
         } else {
             int16_t l = new_labels(2);
-            out_op_label("mark", l);
+            out_op_label(INSTR_MARK, l);
             counted(child(n, 1));
-            out_op_int("unmark", 1);
+            out_op_int(INSTR_UNMARK, 1);
             traverse(child(n, 2));
-            out_op_label("goto", l + 1);
+            out_op_label(INSTR_GOTO, l + 1);
             out_label(l);
             traverse(child(n, 3));
             out_label(l + 1);
@@ -468,7 +470,7 @@ int traverse(TreeRef n) {
     case NK_CREATE: translate_create(n); break;
     default:
         // Leaves, the procedure node below the root, and kinds that no node has.
-        out_op_int("?????", tree_kind(n));
+        out_op_int(INSTR_UNDEFINED_NODE, tree_kind(n));
         codegen_fatal("traverse: undefined node type");
     }
     return 1;
@@ -482,25 +484,25 @@ void translate_procedure(TreeRef proc) {
     out_proc(name);
     write_locals();
     write_constants();
-    out_op("declend");
-    out_op_text("file", current_file);
+    out_op(INSTR_DECLEND);
+    out_op_text(INSTR_FILE, current_file);
     forced_line(proc);
 
     TreeRef initial = child(proc, 2);
     if (!is_empty(initial)) {
         int16_t l = new_labels(1);
-        out_op_label("init?", l);
-        out_op_label("mark", l);
+        out_op_label(INSTR_INIT_TEST, l);
+        out_op_label(INSTR_MARK, l);
         traverse(initial);
-        out_op_int("unmark", 1);
+        out_op_int(INSTR_UNMARK, 1);
         out_label(l);
     }
     TreeRef body = child(proc, 3);
     if (!is_empty(body))
         traverse(body);
     line_of(child(proc, 4));
-    out_op("pfail");
-    out_op("end");
+    out_op(INSTR_PFAIL);
+    out_op(INSTR_END);
     flush_procedure_file();
 
     if (silent_flag == 0)

@@ -94,6 +94,34 @@ bool size_option(const char *arg) {
     }
 }
 
+const char USAGE[] =
+    "usage: gtran [-s] [-t] [-u] [-m] [-Dname] [-S<letter><n>] [-S<letter>h<n>] [source ...]\n"
+    "Translates each source (NAME or NAME.gex; - is the standard input) into\n"
+    "NAME.u1 (procedures) and NAME.u2 (globals) in the current directory.\n"
+    "  -s  silent: only diagnostics      -t  ask the later stages to trace\n"
+    "  -u  undeclared identifiers are errors for the later stages\n"
+    "  -S  size a table: t tree words, l g c local/global/constant entries,\n"
+    "      i identifiers, s string bytes; with h, l g c i hash buckets\n"
+    "  -D  ignored   -m  refused (exit status 2)\n"
+    "  --help  this text   --version  the version\n"
+    "Exit status: 0 without errors, 1 with errors.  See gtran(1).\n";
+const char VERSION[] = "gtran 1.0\n";
+
+// The two long options that command-line users expect.  Each answers on
+// standard output and ends the run at once with status 0, before any source
+// is read; every other argument keeps its single-letter meaning, so any other
+// "--" argument is a bad argument.
+void answer_long_option(const char *arg) {
+    if (std::strcmp(arg, "--help") == 0)
+        std::fputs(USAGE, stdout);
+    else if (std::strcmp(arg, "--version") == 0)
+        std::fputs(VERSION, stdout);
+    else
+        return;
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
 void scan_arguments(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -101,6 +129,7 @@ void scan_arguments(int argc, char **argv) {
             file_list.push_back(arg);
             continue;
         }
+        answer_long_option(arg);
         bool good = true;
         switch (arg[1]) {
         case 'D': break;
@@ -137,6 +166,19 @@ void close_output(FILE *stream, const std::string &name) {
     }
 }
 
+// A source that cannot be opened or an output that cannot be created: the
+// message ("cannot open" or "cannot create"), one error, and every stream of
+// this source opened so far closed again, so the run goes on with the next.
+void open_failed(const char *verb, const char *name) {
+    std::fprintf(stderr, "%s: cannot %s %s\n", program_name, verb, name);
+    error_count++;
+    if (source_stream != nullptr && source_stream != stdin)
+        std::fclose(source_stream);
+    if (u1_stream != nullptr)
+        std::fclose(u1_stream);
+    source_stream = u1_stream = u2_stream = nullptr;
+}
+
 void translate_file(const char *entry) {
     static std::string completed, u1_name, u2_name;
     source_line = 1;
@@ -155,8 +197,7 @@ void translate_file(const char *entry) {
         source_stream = std::fopen(name, "r");
     }
     if (source_stream == nullptr) {
-        std::fprintf(stderr, "%s: cannot open %s\n", program_name, name);
-        error_count++;
+        open_failed("open", name);
         return;
     }
     std::setvbuf(source_stream, source_buffer, _IOFBF, sizeof source_buffer);
@@ -167,20 +208,13 @@ void translate_file(const char *entry) {
     make_output_name(u2_name, name, ".u2");
     u1_stream = std::fopen(u1_name.c_str(), "w");
     if (u1_stream == nullptr) {
-        std::fprintf(stderr, "%s: cannot create %s\n", program_name, u1_name.c_str());
-        error_count++;
-        if (source_stream != stdin)
-            std::fclose(source_stream);
+        open_failed("create", u1_name.c_str());
         return;
     }
     std::setvbuf(u1_stream, u1_buffer, _IOFBF, sizeof u1_buffer);
     u2_stream = std::fopen(u2_name.c_str(), "w");
     if (u2_stream == nullptr) {
-        std::fprintf(stderr, "%s: cannot create %s\n", program_name, u2_name.c_str());
-        error_count++;
-        if (source_stream != stdin)
-            std::fclose(source_stream);
-        std::fclose(u1_stream);
+        open_failed("create", u2_name.c_str());
         return;
     }
     std::setvbuf(u2_stream, u2_buffer, _IOFBF, sizeof u2_buffer);

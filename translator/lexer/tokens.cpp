@@ -12,124 +12,19 @@ constexpr uint16_t BE = TOKEN_BEGINS | TOKEN_ENDS;
 } // namespace
 
 // Special tokens, reserved words (contiguous, sorted: reserved_word relies on
-// it), operators.
+// it), operators: the rows of tokens.def in their order.
+// clang-format off
 constexpr TokenEntry token_table[] = {
-    {"identifier",      TOKEN_IDENT,      BE},
-    {"integer-literal", TOKEN_INTLIT,     BE},
-    {"real-literal",    TOKEN_REALLIT,    BE},
-    {"string-literal",  TOKEN_STRINGLIT,  BE},
-    {"cset-literal",    TOKEN_CSETLIT,    BE},
-    {"end-of-file",     TOKEN_EOF,        0 },
-
-    {"break",           TOKEN_BREAK,      BE},
-    {"by",              TOKEN_BY,         0 },
-    {"case",            TOKEN_CASE,       B },
-    {"create",          TOKEN_CREATE,     B },
-    {"default",         TOKEN_DEFAULT,    B },
-    {"do",              TOKEN_DO,         0 },
-    {"dynamic",         TOKEN_DYNAMIC,    B },
-    {"else",            TOKEN_ELSE,       0 },
-    {"end",             TOKEN_END,        B },
-    {"every",           TOKEN_EVERY,      B },
-    {"fail",            TOKEN_FAIL,       BE},
-    {"global",          TOKEN_GLOBAL,     0 },
-    {"if",              TOKEN_IF,         B },
-    {"initial",         TOKEN_INITIAL,    B },
-    {"link",            TOKEN_LINK,       0 },
-    {"local",           TOKEN_LOCAL,      B },
-    {"next",            TOKEN_NEXT,       BE},
-    {"not",             TOKEN_NOT,        B },
-    {"of",              TOKEN_OF,         0 },
-    {"procedure",       TOKEN_PROCEDURE,  0 },
-    {"record",          TOKEN_RECORD,     0 },
-    {"repeat",          TOKEN_REPEAT,     B },
-    {"return",          TOKEN_RETURN,     BE},
-    {"static",          TOKEN_STATIC,     B },
-    {"suspend",         TOKEN_SUSPEND,    BE},
-    {"then",            TOKEN_THEN,       0 },
-    {"to",              TOKEN_TO,         0 },
-    {"until",           TOKEN_UNTIL,      B },
-    {"while",           TOKEN_WHILE,      B },
-
-    {":=",              TOKEN_ASSIGN,     0 },
-    {"@",               TOKEN_AT,         B },
-    {"@:=",             TOKEN_AUGAT,      0 },
-    {"&:=",             TOKEN_AUGAND,     0 },
-    {"=:=",             TOKEN_AUGEQ,      0 },
-    {"===:=",           TOKEN_AUGEQUIV,   0 },
-    {">=:=",            TOKEN_AUGGE,      0 },
-    {">:=",             TOKEN_AUGGT,      0 },
-    {"<=:=",            TOKEN_AUGLE,      0 },
-    {"<:=",             TOKEN_AUGLT,      0 },
-    {"~=:=",            TOKEN_AUGNE,      0 },
-    {"~===:=",          TOKEN_AUGNEQUIV,  0 },
-    {"==:=",            TOKEN_AUGSEQ,     0 },
-    {">>=:=",           TOKEN_AUGSGE,     0 },
-    {">>:=",            TOKEN_AUGSGT,     0 },
-    {"<<=:=",           TOKEN_AUGSLE,     0 },
-    {"<<:=",            TOKEN_AUGSLT,     0 },
-    {"~==:=",           TOKEN_AUGSNE,     0 },
-    {"\\",              TOKEN_BACKSLASH,  B },
-    {"!",               TOKEN_BANG,       B },
-    {"|",               TOKEN_BAR,        B },
-    {"^",               TOKEN_CARET,      B },
-    {"^:=",             TOKEN_AUGCARET,   0 },
-    {":",               TOKEN_COLON,      0 },
-    {",",               TOKEN_COMMA,      0 },
-    {"||",              TOKEN_CONCAT,     B },
-    {"||:=",            TOKEN_AUGCONCAT,  0 },
-    {"&",               TOKEN_CONJUNC,    B },
-    {"--",              TOKEN_DIFF,       B },
-    {"--:=",            TOKEN_AUGDIFF,    0 },
-    {".",               TOKEN_DOT,        B },
-    {"===",             TOKEN_EQUIV,      B },
-    {"**",              TOKEN_INTER,      B },
-    {"**:=",            TOKEN_AUGINTER,   0 },
-    {"{",               TOKEN_LBRACE,     B },
-    {"[",               TOKEN_LBRACK,     B },
-    {"|||",             TOKEN_LCONCAT,    B },
-    {"|||:=",           TOKEN_AUGLCONCAT, 0 },
-    {"==",              TOKEN_SEQ,        B },
-    {">>=",             TOKEN_SGE,        0 },
-    {">>",              TOKEN_SGT,        0 },
-    {"<<=",             TOKEN_SLE,        0 },
-    {"<<",              TOKEN_SLT,        0 },
-    {"~==",             TOKEN_SNE,        B },
-    {"(",               TOKEN_LPAREN,     B },
-    {"-:",              TOKEN_MCOLON,     0 },
-    {"-",               TOKEN_MINUS,      B },
-    {"-:=",             TOKEN_AUGMINUS,   0 },
-    {"%",               TOKEN_MOD,        0 },
-    {"%:=",             TOKEN_AUGMOD,     0 },
-    {"~===",            TOKEN_NEQUIV,     B },
-    {"=",               TOKEN_NMEQ,       B },
-    {">=",              TOKEN_NMGE,       0 },
-    {">",               TOKEN_NMGT,       0 },
-    {"<=",              TOKEN_NMLE,       0 },
-    {"<",               TOKEN_NMLT,       0 },
-    {"~=",              TOKEN_NMNE,       B },
-    {"+:",              TOKEN_PCOLON,     0 },
-    {"+",               TOKEN_PLUS,       B },
-    {"+:=",             TOKEN_AUGPLUS,    0 },
-    {"?",               TOKEN_QMARK,      B },
-    {"}",               TOKEN_RBRACE,     E },
-    {"]",               TOKEN_RBRACK,     E },
-    {"<-",              TOKEN_REVASSIGN,  0 },
-    {"<->",             TOKEN_REVSWAP,    0 },
-    {")",               TOKEN_RPAREN,     E },
-    {"?:=",             TOKEN_AUGQMARK,   0 },
-    {";",               TOKEN_SEMICOL,    0 },
-    {"/",               TOKEN_SLASH,      B },
-    {"/:=",             TOKEN_AUGSLASH,   0 },
-    {"*",               TOKEN_STAR,       B },
-    {"*:=",             TOKEN_AUGSTAR,    0 },
-    {":=:",             TOKEN_SWAP,       0 },
-    {"~",               TOKEN_TILDE,      B },
-    {"++",              TOKEN_UNION,      B },
-    {"++:=",            TOKEN_AUGUNION,   0 },
-
-    {nullptr,           0,                0 },
+#define TOKEN_SPECIAL(id, code, name, flags) {name, TOKEN_##id, flags},
+#define TOKEN_RESERVED(id, spelling, flags) {spelling, TOKEN_##id, flags},
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind) {spelling, TOKEN_##id, flags},
+#include "lexer/tokens.def"
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
+    {nullptr, 0, 0},
 };
+// clang-format on
 
 namespace {
 
@@ -140,6 +35,9 @@ constexpr int first_operator = first_reserved + reserved_count;
 constexpr int operator_count = TOKEN_LAST - TOKEN_ASSIGN + 1;
 
 static_assert(token_count == TOKEN_LAST - TOKEN_FIRST + 1, "every code 257..367 has one entry");
+static_assert(token_table[first_reserved].code == TOKEN_BREAK &&
+                  token_table[first_operator].code == TOKEN_ASSIGN,
+              "six special rows, then the reserved words, then the operators");
 
 constexpr bool reserved_words_in_order() {
     for (int i = 0; i < reserved_count; i++) {

@@ -3,129 +3,38 @@
 #include <cstddef>
 #include <cstdint>
 
-// Token codes.  0 ends the token stream after end-of-file; 256 is the
-// parser's error token; real tokens run from 257 to 367 without gaps.
+// Token codes, from tokens.def.  0 ends the token stream after end-of-file;
+// 256 is the parser's error token; real tokens run from 257 to 367 without
+// gaps: the special tokens at their given codes, then the reserved words and
+// the operators in the order of their rows.
+#define TOKEN_SPECIAL(id, code, name, flags) TOKEN_##id = code,
+#define TOKEN_RESERVED(id, spelling, flags)
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind)
 enum TokenCode : uint16_t {
     TOKEN_ENDMARK = 0,
     TOKEN_ERROR = 256,
-    TOKEN_CSETLIT = 257,
-    TOKEN_EOF = 258,
-    TOKEN_IDENT = 259,
-    TOKEN_INTLIT = 260,
-    TOKEN_REALLIT = 261,
-    TOKEN_STRINGLIT = 262,
-    // reserved words, in alphabetical order
-    TOKEN_BREAK = 263,
-    TOKEN_BY,
-    TOKEN_CASE,
-    TOKEN_CREATE,
-    TOKEN_DEFAULT,
-    TOKEN_DO,
-    TOKEN_DYNAMIC,
-    TOKEN_ELSE,
-    TOKEN_END,
-    TOKEN_EVERY,
-    TOKEN_FAIL,
-    TOKEN_GLOBAL,
-    TOKEN_IF,
-    TOKEN_INITIAL,
-    TOKEN_LINK,
-    TOKEN_LOCAL,
-    TOKEN_NEXT,
-    TOKEN_NOT,
-    TOKEN_OF,
-    TOKEN_PROCEDURE,
-    TOKEN_RECORD,
-    TOKEN_REPEAT,
-    TOKEN_RETURN,
-    TOKEN_STATIC,
-    TOKEN_SUSPEND,
-    TOKEN_THEN,
-    TOKEN_TO,
-    TOKEN_UNTIL,
-    TOKEN_WHILE = 291,
-    // operators
-    TOKEN_ASSIGN = 292,   // :=
-    TOKEN_AT,             // @
-    TOKEN_AUGAT,          // @:=
-    TOKEN_AUGAND,         // &:=
-    TOKEN_AUGEQ,          // =:=
-    TOKEN_AUGEQUIV,       // ===:=
-    TOKEN_AUGGE,          // >=:=
-    TOKEN_AUGGT,          // >:=
-    TOKEN_AUGLE,          // <=:=
-    TOKEN_AUGLT,          // <:=
-    TOKEN_AUGNE,          // ~=:=
-    TOKEN_AUGNEQUIV,      // ~===:=
-    TOKEN_AUGSEQ,         // ==:=
-    TOKEN_AUGSGE,         // >>=:=
-    TOKEN_AUGSGT,         // >>:=
-    TOKEN_AUGSLE,         // <<=:=
-    TOKEN_AUGSLT,         // <<:=
-    TOKEN_AUGSNE,         // ~==:=
-    TOKEN_BACKSLASH,      // the backslash
-    TOKEN_BANG,           // !
-    TOKEN_BAR,            // |
-    TOKEN_CARET,          // ^
-    TOKEN_AUGCARET,       // ^:=
-    TOKEN_COLON,          // :
-    TOKEN_COMMA,          // ,
-    TOKEN_CONCAT,         // ||
-    TOKEN_AUGCONCAT,      // ||:=
-    TOKEN_CONJUNC,        // &
-    TOKEN_DIFF,           // --
-    TOKEN_AUGDIFF,        // --:=
-    TOKEN_DOT,            // .
-    TOKEN_EQUIV,          // ===
-    TOKEN_INTER,          // **
-    TOKEN_AUGINTER,       // **:=
-    TOKEN_LBRACE,         // {
-    TOKEN_LBRACK,         // [
-    TOKEN_LCONCAT,        // |||
-    TOKEN_AUGLCONCAT,     // |||:=
-    TOKEN_SEQ,            // ==
-    TOKEN_SGE,            // >>=
-    TOKEN_SGT,            // >>
-    TOKEN_SLE,            // <<=
-    TOKEN_SLT,            // <<
-    TOKEN_SNE,            // ~==
-    TOKEN_LPAREN,         // (
-    TOKEN_MCOLON,         // -:
-    TOKEN_MINUS,          // -
-    TOKEN_AUGMINUS,       // -:=
-    TOKEN_MOD,            // %
-    TOKEN_AUGMOD,         // %:=
-    TOKEN_NEQUIV,         // ~===
-    TOKEN_NMEQ,           // =
-    TOKEN_NMGE,           // >=
-    TOKEN_NMGT,           // >
-    TOKEN_NMLE,           // <=
-    TOKEN_NMLT,           // <
-    TOKEN_NMNE,           // ~=
-    TOKEN_PCOLON,         // +:
-    TOKEN_PLUS,           // +
-    TOKEN_AUGPLUS,        // +:=
-    TOKEN_QMARK,          // ?
-    TOKEN_RBRACE,         // }
-    TOKEN_RBRACK,         // ]
-    TOKEN_REVASSIGN,      // <-
-    TOKEN_REVSWAP,        // <->
-    TOKEN_RPAREN,         // )
-    TOKEN_AUGQMARK,       // ?:=
-    TOKEN_SEMICOL,        // ;
-    TOKEN_SLASH,          // /
-    TOKEN_AUGSLASH,       // /:=
-    TOKEN_STAR,           // *
-    TOKEN_AUGSTAR,        // *:=
-    TOKEN_SWAP,           // :=:
-    TOKEN_TILDE,          // ~
-    TOKEN_UNION,          // ++
-    TOKEN_AUGUNION = 367, // ++:=
+#include "lexer/tokens.def"
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
+#define TOKEN_SPECIAL(id, code, name, flags)
+#define TOKEN_RESERVED(id, spelling, flags) TOKEN_##id,
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind) TOKEN_##id,
+    TOKEN_BEFORE_RESERVED = 262,
+#include "lexer/tokens.def"
+    TOKEN_AFTER_LAST
 };
-static_assert(TOKEN_WHILE == 291 && TOKEN_AUGUNION == 367, "token codes out of order");
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
+static_assert(TOKEN_CSETLIT == 257 && TOKEN_EOF == 258 && TOKEN_IDENT == 259 &&
+                  TOKEN_STRINGLIT == 262,
+              "special token codes");
+static_assert(TOKEN_BREAK == 263 && TOKEN_WHILE == 291, "29 reserved words from 263");
+static_assert(TOKEN_ASSIGN == 292 && TOKEN_AUGUNION == 367, "76 operators from 292");
 
-constexpr int TOKEN_FIRST = 257; // lowest real token code
-constexpr int TOKEN_LAST = 367;  // highest real token code
+constexpr int TOKEN_FIRST = 257;                 // lowest real token code
+constexpr int TOKEN_LAST = TOKEN_AFTER_LAST - 1; // highest real token code
 
 // Token flags: whether a token may begin or end an expression (semicolon
 // insertion needs both).

@@ -46,18 +46,28 @@ inline const char *text_at(uint16_t position) {
 int keyword_number(uint16_t name);
 
 // ---- symbol and constant tables ----
+// Flags of symbol-table and constant-table entries, one bit each; both output
+// files print an entry's flags in octal, so the values are part of the
+// formats.  SYM_* mark declarations (a global entry holds SYM_GLOBAL, with
+// SYM_PROC or SYM_RECORD once declared so; a local entry one of SYM_LOCAL,
+// SYM_STATIC, SYM_PARAM, or none when it is used undeclared), LIT_* the
+// kind of a constant.
 enum SymbolFlag : uint16_t {
-    SYM_GLOBAL = 1,
-    SYM_PROC = 4,
-    SYM_RECORD = 8,
-    SYM_LOCAL = 16,
-    SYM_STATIC = 32,
-    SYM_PARAM = 512,
-    LIT_INT = 1024,
-    LIT_REAL = 2048,
-    LIT_STRING = 4096,
-    LIT_CSET = 8192,
+    SYM_GLOBAL = 1 << 0,  // 01
+    SYM_PROC = 1 << 2,    // 04
+    SYM_RECORD = 1 << 3,  // 010
+    SYM_LOCAL = 1 << 4,   // 020
+    SYM_STATIC = 1 << 5,  // 040
+    SYM_PARAM = 1 << 9,   // 01000
+    LIT_INT = 1 << 10,    // 02000
+    LIT_REAL = 1 << 11,   // 04000
+    LIT_STRING = 1 << 12, // 010000
+    LIT_CSET = 1 << 13,   // 020000
 };
+static_assert(SYM_GLOBAL == 1 && SYM_PROC == 4 && SYM_RECORD == 8 && SYM_LOCAL == 16 &&
+                  SYM_STATIC == 32 && SYM_PARAM == 512 && LIT_INT == 1024 && LIT_REAL == 2048 &&
+                  LIT_STRING == 4096 && LIT_CSET == 8192,
+              "the flag values are printed in both output files");
 
 struct LocalEntry {
     LocalEntry *blink; // next entry of the same bucket
@@ -85,7 +95,8 @@ extern int global_count;
 extern ConstEntry *const_table;
 extern int const_count;
 
-// Enters a declaration by its flag (1, 5, 9 global; 16, 32, 512 local),
+// Enters a declaration by its flags (SYM_GLOBAL, alone or with SYM_PROC or
+// SYM_RECORD, for a global; SYM_LOCAL, SYM_STATIC or SYM_PARAM for a local),
 // reporting redeclarations.
 void install(uint16_t name, int flag, int nargs);
 // Index of the entry of a name (or text and flags), made when missing.

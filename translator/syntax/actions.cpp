@@ -6,6 +6,7 @@
 #include "lexer/lexer.h"
 #include "symtab/symtab.h"
 #include "syntax/parse_tables.h"
+#include "syntax/productions.h"
 #include "syntax/tree.h"
 
 int decl_kind = SYM_GLOBAL;
@@ -125,10 +126,10 @@ uint16_t reduce_action(int production, const uint16_t *values) {
 
     switch (production) {
     // source -> declarations 'end-of-file'
-    case 1: write_globals(); return TREE_NULL;
+    case PROD_SOURCE_EOF: write_globals(); return TREE_NULL;
 
     // declaration -> record_decl
-    case 4:
+    case PROD_DECLARATION_RECORD_DECL:
         if (decl_error_count == 0)
             write_record(name_of(v(1)));
         decl_error_count = 0;
@@ -138,7 +139,7 @@ uint16_t reduce_action(int production, const uint16_t *values) {
     // declaration -> procedure_decl
     // A procedure completed through its error production has no NK_PROC
     // node; its error was counted, so it is never translated.
-    case 5:
+    case PROD_DECLARATION_PROCEDURE_DECL:
         if (decl_error_count == 0 && tree_kind(v(1)) == NK_PROC)
             translate_procedure(v(1));
         decl_error_count = 0;
@@ -148,71 +149,73 @@ uint16_t reduce_action(int production, const uint16_t *values) {
 
     // link_name -> 'identifier'
     // link_name -> 'string-literal'
-    case 10:
-    case 11: add_link_name(text_at(name_of(v(1)))); return v(1);
+    case PROD_LINK_NAME_IDENT:
+    case PROD_LINK_NAME_STRINGLIT: add_link_name(text_at(name_of(v(1)))); return v(1);
 
     // global_mark -> (empty)
-    case 12: decl_kind = SYM_GLOBAL; return TREE_NULL;
+    case PROD_GLOBAL_MARK: decl_kind = SYM_GLOBAL; return TREE_NULL;
 
     // record_mark -> (empty)
-    case 14:
+    case PROD_RECORD_MARK:
     // procedure_mark -> (empty)
-    case 17:
+    case PROD_PROCEDURE_MARK:
         decl_kind = SYM_PARAM;
         reset_coexpr_context();
         return TREE_NULL;
 
     // record_decl -> 'record' record_mark 'identifier' '(' optional_names ')'
-    case 15: install(name_of(v(3)), SYM_GLOBAL | SYM_RECORD, v(5)); return v(3);
+    case PROD_RECORD_DECL: install(name_of(v(3)), SYM_GLOBAL | SYM_RECORD, v(5)); return v(3);
 
     // procedure_decl -> procedure_head ';' local_decls initial_clause statement_list 'end'
-    case 16:
+    case PROD_PROCEDURE_DECL_SEMICOL_END:
         last_procedure_tree =
             make_node4(NK_PROC, tree_line(v(1)), tree_column(v(1)), v(1), v(4), v(5), v(6));
         return last_procedure_tree;
 
     // procedure_head -> 'procedure' procedure_mark 'identifier' '(' optional_names ')'
-    case 18: install(name_of(v(3)), SYM_GLOBAL | SYM_PROC, v(5)); return v(3);
+    case PROD_PROCEDURE_HEAD: install(name_of(v(3)), SYM_GLOBAL | SYM_PROC, v(5)); return v(3);
 
     // optional_names -> (empty)
-    case 19: return 0;
+    case PROD_OPTIONAL_NAMES_EMPTY: return 0;
 
     // name_list -> 'identifier'
-    case 21: install(name_of(v(1)), decl_kind, 0); return 1;
+    case PROD_NAME_LIST_IDENT: install(name_of(v(1)), decl_kind, 0); return 1;
 
     // name_list -> name_list ',' 'identifier'
-    case 22: install(name_of(v(3)), decl_kind, 0); return static_cast<uint16_t>(v(1) + 1);
+    case PROD_NAME_LIST_COMMA_IDENT:
+        install(name_of(v(3)), decl_kind, 0);
+        return static_cast<uint16_t>(v(1) + 1);
 
     // local_kind -> 'local'
     // local_kind -> 'dynamic'
-    case 25:
-    case 27: decl_kind = SYM_LOCAL; return v(1);
+    case PROD_LOCAL_KIND_LOCAL:
+    case PROD_LOCAL_KIND_DYNAMIC: decl_kind = SYM_LOCAL; return v(1);
 
     // local_kind -> 'static'
-    case 26: decl_kind = SYM_STATIC; return v(1);
+    case PROD_LOCAL_KIND_STATIC: decl_kind = SYM_STATIC; return v(1);
 
     // initial_clause -> (empty)
     // statement_list -> (empty)
     // optional_expression -> (empty)
-    case 28:
-    case 30:
-    case 32: return empty();
+    case PROD_INITIAL_CLAUSE_EMPTY:
+    case PROD_STATEMENT_LIST_EMPTY:
+    case PROD_OPTIONAL_EXPRESSION_EMPTY: return empty();
 
     // initial_clause -> 'initial' expression ';'
-    case 29: return v(2);
+    case PROD_INITIAL_CLAUSE_INITIAL_SEMICOL: return v(2);
 
     // statement_list -> optional_expression ';' statement_list
     // compound_body -> optional_expression ';' compound_body
-    case 31:
-    case 200: return node2(NK_SLIST, at(v(2)), v(1), v(3));
+    case PROD_STATEMENT_LIST_SEMICOL:
+    case PROD_COMPOUND_BODY_SEMICOL: return node2(NK_SLIST, at(v(2)), v(1), v(3));
 
     // expression -> expression '&' scan_expr
-    case 35: return node3(NK_CONJUNCTION, at(v(2)), v(2), v(1), v(3));
+    case PROD_EXPRESSION_CONJUNC: return node3(NK_CONJUNCTION, at(v(2)), v(2), v(1), v(3));
 
     // scan_expr -> scan_expr '?' assign_expr
     // assign_expr -> to_expr '?:=' assign_expr
-    case 37:
-    case 41: return node3(NK_SCAN, at(v(2)), v(2), v(1), v(3));
+    case PROD_SCAN_EXPR_QMARK:
+    case PROD_ASSIGN_EXPR_AUGQMARK: return node3(NK_SCAN, at(v(2)), v(2), v(1), v(3));
 
     // assign_expr -> to_expr assign_op assign_expr
     // compare_expr -> compare_expr compare_op concat_expr
@@ -220,93 +223,93 @@ uint16_t reduce_action(int production, const uint16_t *values) {
     // add_expr -> add_expr add_op mul_expr
     // mul_expr -> mul_expr mul_op power_expr
     // power_expr -> limit_expr '^' power_expr
-    case 39:
-    case 79:
-    case 95:
-    case 99:
-    case 105:
-    case 111: return node3(NK_BINOP, at(v(2)), v(2), v(1), v(3));
+    case PROD_ASSIGN_EXPR_ASSIGN:
+    case PROD_COMPARE_EXPR_COMPARE:
+    case PROD_CONCAT_EXPR_CONCAT_OP_ADD_EXPR:
+    case PROD_ADD_EXPR_ADD_OP_MUL_EXPR:
+    case PROD_MUL_EXPR_MUL_OP_POWER_EXPR:
+    case PROD_POWER_EXPR_CARET: return node3(NK_BINOP, at(v(2)), v(2), v(1), v(3));
 
     // assign_expr -> to_expr augmented_op assign_expr
-    case 40: return node3(NK_AUGOP, at(v(2)), v(2), v(1), v(3));
+    case PROD_ASSIGN_EXPR_AUGMENTED: return node3(NK_AUGOP, at(v(2)), v(2), v(1), v(3));
 
     // assign_expr -> to_expr '&:=' assign_expr
-    case 42: return node3(NK_CONJUNCTION, at(v(2)), v(2), v(1), v(3));
+    case PROD_ASSIGN_EXPR_AUGAND: return node3(NK_CONJUNCTION, at(v(2)), v(2), v(1), v(3));
 
     // assign_expr -> to_expr '@:=' assign_expr
     // limit_expr -> limit_expr '@' prefix_expr
     // The co-expression (right operand) comes first.
-    case 43:
-    case 114: return node3(NK_ACTIVATE, at(v(2)), v(2), v(3), v(1));
+    case PROD_ASSIGN_EXPR_AUGAT:
+    case PROD_LIMIT_EXPR_AT: return node3(NK_ACTIVATE, at(v(2)), v(2), v(3), v(1));
 
     // to_expr -> to_expr 'to' alt_expr
-    case 74: return node2(NK_TO, at(v(2)), v(1), v(3));
+    case PROD_TO_EXPR_TO: return node2(NK_TO, at(v(2)), v(1), v(3));
 
     // to_expr -> to_expr 'to' alt_expr 'by' alt_expr
-    case 75: return node3(NK_TOBY, at(v(2)), v(1), v(3), v(5));
+    case PROD_TO_EXPR_TO_BY: return node3(NK_TOBY, at(v(2)), v(1), v(3), v(5));
 
     // alt_expr -> compare_expr '|' alt_expr
-    case 77: return node2(NK_ALTERNATE, at(v(2)), v(1), v(3));
+    case PROD_ALT_EXPR_BAR: return node2(NK_ALTERNATE, at(v(2)), v(1), v(3));
 
     // limit_expr -> limit_expr '\' prefix_expr
     // At the left operand; an operand without a position ("()") lends the operator's.
-    case 113: return node2(NK_LIMIT, at_or(v(1), v(2)), v(1), v(3));
+    case PROD_LIMIT_EXPR_BACKSLASH: return node2(NK_LIMIT, at_or(v(1), v(2)), v(1), v(3));
 
     // prefix_expr -> '@' prefix_expr
-    case 116: {
+    case PROD_PREFIX_EXPR_AT: {
         TreeRef none = empty();
         return node3(NK_ACTIVATE, at(v(1)), v(1), v(2), none);
     }
 
     // prefix_expr -> 'not' prefix_expr
     // At the operand; an operand without a position lends the operator's.
-    case 117: return node1(NK_NOT, at_or(v(2), v(1)), v(2));
+    case PROD_PREFIX_EXPR_NOT: return node1(NK_NOT, at_or(v(2), v(1)), v(2));
 
     // prefix_expr -> '|' prefix_expr
     // prefix_expr -> '||' prefix_expr
     // prefix_expr -> '|||' prefix_expr
-    case 118:
-    case 119:
-    case 120: return node1(NK_REPALT, at_or(v(2), v(1)), v(2));
+    case PROD_PREFIX_EXPR_BAR:
+    case PROD_PREFIX_EXPR_CONCAT:
+    case PROD_PREFIX_EXPR_LCONCAT: return node1(NK_REPALT, at_or(v(2), v(1)), v(2));
 
     // prefix_expr -> prefix_op prefix_expr
-    case 121: return node2(NK_UNOP, at(v(1)), v(1), v(2));
+    case PROD_PREFIX_EXPR_PREFIX_OP: return node2(NK_UNOP, at(v(1)), v(1), v(2));
 
     // primary -> 'create' expression
-    case 150: return node1(NK_CREATE, at(v(1)), v(2));
+    case PROD_PRIMARY_CREATE: return node1(NK_CREATE, at(v(1)), v(2));
 
     // primary -> 'identifier'
-    case 151:
+    case PROD_PRIMARY_IDENT:
         tree_operand(v(1), 1) = static_cast<uint16_t>(enter_local(name_of(v(1)), 0));
         return v(1);
 
     // primary -> 'next'
-    case 152: return make_node0(NK_NEXT, tree_line(v(1)), tree_column(v(1)));
+    case PROD_PRIMARY_NEXT: return make_node0(NK_NEXT, tree_line(v(1)), tree_column(v(1)));
 
     // primary -> 'break' optional_expression
-    case 153: return node1(NK_BREAK, at(v(1)), v(2));
+    case PROD_PRIMARY_BREAK: return node1(NK_BREAK, at(v(1)), v(2));
 
     // paren_mark -> (empty)
     // list_mark -> (empty)
     // args_mark -> (empty)
-    case 154:
-    case 158:
-    case 166: push_coexpr(0); return TREE_NULL;
+    case PROD_PAREN_MARK:
+    case PROD_LIST_MARK:
+    case PROD_ARGS_MARK: push_coexpr(0); return TREE_NULL;
 
     // coexpr_mark -> (empty)
-    case 163: push_coexpr(1); return TREE_NULL;
+    case PROD_COEXPR_MARK: push_coexpr(1); return TREE_NULL;
 
     // paren_end_mark -> (empty)
     // list_end_mark -> (empty)
     // coexpr_end_mark -> (empty)
     // args_end_mark -> (empty)
-    case 155:
-    case 159:
-    case 164:
-    case 167: pop_coexpr(); return TREE_NULL;
+    case PROD_PAREN_END_MARK:
+    case PROD_LIST_END_MARK:
+    case PROD_COEXPR_END_MARK:
+    case PROD_ARGS_END_MARK: pop_coexpr(); return TREE_NULL;
 
     // primary -> '(' paren_mark expression_list paren_end_mark ')'
-    case 156:
+    case PROD_PRIMARY_PARENS:
         if (v(3) != TREE_NULL && tree_kind(v(3)) == NK_ELIST) {
             TreeRef none = empty();
             return node2(NK_INVOKE, at(v(1)), none, v(3));
@@ -314,38 +317,38 @@ uint16_t reduce_action(int production, const uint16_t *values) {
         return v(3);
 
     // primary -> '{' compound_body '}'
-    case 157: return v(2);
+    case PROD_PRIMARY_COMPOUND: return v(2);
 
     // primary -> '[' list_mark expression_list list_end_mark ']'
-    case 160: return node1(NK_LIST, at(v(1)), v(3));
+    case PROD_PRIMARY_LIST: return node1(NK_LIST, at(v(1)), v(3));
 
     // primary -> primary '[' optional_expression ']'
-    case 161: return node3(NK_BINOP, at(v(2)), v(2), v(1), v(3));
+    case PROD_PRIMARY_SUBSCRIPT: return node3(NK_BINOP, at(v(2)), v(2), v(1), v(3));
 
     // primary -> primary '{' '}'
-    case 162: {
+    case PROD_PRIMARY_BRACE_CALL_EMPTY: {
         TreeRef none = empty();
         TreeRef list = node1(NK_LIST, at(v(2)), none);
         return node2(NK_INVOKE, at(v(2)), v(1), list);
     }
 
     // primary -> primary '{' coexpr_mark expression_list coexpr_end_mark '}'
-    case 165: {
+    case PROD_PRIMARY_BRACE_CALL: {
         TreeRef list = node1(NK_LIST, at(v(2)), v(4));
         return node2(NK_INVOKE, at(v(2)), v(1), list);
     }
 
     // primary -> primary '(' args_mark expression_list args_end_mark ')'
-    case 168: return node2(NK_INVOKE, at(v(2)), v(1), v(4));
+    case PROD_PRIMARY_CALL: return node2(NK_INVOKE, at(v(2)), v(1), v(4));
 
     // primary -> primary '.' 'identifier'
-    case 169: return node2(NK_FIELD, at(v(2)), v(1), v(3));
+    case PROD_PRIMARY_DOT_IDENT: return node2(NK_FIELD, at(v(2)), v(1), v(3));
 
     // primary -> '&' 'fail'
-    case 170: return node1(NK_KEYWORD, at(v(1)), 7);
+    case PROD_PRIMARY_CONJUNC_FAIL: return node1(NK_KEYWORD, at(v(1)), 7);
 
     // primary -> '&' 'identifier'
-    case 171: {
+    case PROD_PRIMARY_CONJUNC_IDENT: {
         int number = keyword_number(name_of(v(2)));
         if (number == 0)
             error_at_token("invalid keyword", text_at(name_of(v(2))));
@@ -356,81 +359,83 @@ uint16_t reduce_action(int production, const uint16_t *values) {
     // until_expr -> 'until' expression
     // every_expr -> 'every' expression
     // repeat_expr -> 'repeat' expression
-    case 172:
-    case 174:
-    case 176:
-    case 178: return loop(v(1), v(2), empty());
+    case PROD_WHILE_EXPR_WHILE:
+    case PROD_UNTIL_EXPR_UNTIL:
+    case PROD_EVERY_EXPR_EVERY:
+    case PROD_REPEAT_EXPR: return loop(v(1), v(2), empty());
 
     // while_expr -> 'while' expression 'do' expression
     // until_expr -> 'until' expression 'do' expression
     // every_expr -> 'every' expression 'do' expression
-    case 173:
-    case 175:
-    case 177: return loop(v(1), v(2), v(4));
+    case PROD_WHILE_EXPR_WHILE_DO:
+    case PROD_UNTIL_EXPR_UNTIL_DO:
+    case PROD_EVERY_EXPR_EVERY_DO: return loop(v(1), v(2), v(4));
 
     // return_expr -> 'fail'
-    case 179: {
+    case PROD_RETURN_EXPR_FAIL: {
         TreeRef none = empty();
         return node2(NK_RETURN, at(v(1)), v(1), none);
     }
 
     // return_expr -> 'return' optional_expression
-    case 180: return node2(NK_RETURN, at(v(1)), v(1), v(2));
+    case PROD_RETURN_EXPR_RETURN: return node2(NK_RETURN, at(v(1)), v(1), v(2));
 
     // return_expr -> 'suspend' optional_expression
-    case 181: return node1(NK_SUSPEND, at(v(1)), v(2));
+    case PROD_RETURN_EXPR_SUSPEND: return node1(NK_SUSPEND, at(v(1)), v(2));
 
     // if_expr -> 'if' expression 'then' expression
-    case 182: {
+    case PROD_IF_EXPR_IF_THEN: {
         TreeRef none = empty();
         return node3(NK_IF, at(v(1)), v(2), v(4), none);
     }
 
     // if_expr -> 'if' expression 'then' expression 'else' expression
-    case 183: return node3(NK_IF, at(v(1)), v(2), v(4), v(6));
+    case PROD_IF_EXPR_IF_THEN_ELSE: return node3(NK_IF, at(v(1)), v(2), v(4), v(6));
 
     // case_expr -> 'case' expression 'of' '{' case_clauses '}'
-    case 184: return node2(NK_CASE, at(v(1)), v(2), v(5));
+    case PROD_CASE_EXPR: return node2(NK_CASE, at(v(1)), v(2), v(5));
 
     // case_clauses -> case_clauses ';' case_clause
-    case 186: return node2(NK_CLIST, at(v(2)), v(1), v(3));
+    case PROD_CASE_CLAUSES_SEMICOL: return node2(NK_CLIST, at(v(2)), v(1), v(3));
 
     // case_clause -> 'default' ':' expression
     // case_clause -> expression ':' expression
-    case 187:
-    case 188: return node2(NK_CCLAUSE, at(v(2)), v(1), v(3));
+    case PROD_CASE_CLAUSE_DEFAULT_COLON:
+    case PROD_CASE_CLAUSE_COLON: return node2(NK_CCLAUSE, at(v(2)), v(1), v(3));
 
     // expression_list -> optional_expression
     // An empty element has no position; its wrapper takes the lookahead's.
-    case 189: return list_element(v(1), at_or_lookahead(v(1)));
+    case PROD_EXPRESSION_LIST_OPTIONAL_EXPRESSION: return list_element(v(1), at_or_lookahead(v(1)));
 
     // expression_list -> expression_list ',' optional_expression
-    case 190: {
+    case PROD_EXPRESSION_LIST_COMMA: {
         TreeRef element = list_element(v(3), at(v(2)));
         return node2(NK_ELIST, at(v(2)), v(1), element);
     }
 
     // literal -> 'integer-literal'
-    case 191: enter_literal(v(1), LIT_INT, 0); return v(1);
+    case PROD_LITERAL_INTLIT: enter_literal(v(1), LIT_INT, 0); return v(1);
 
     // literal -> 'real-literal'
-    case 192: enter_literal(v(1), LIT_REAL, 0); return v(1);
+    case PROD_LITERAL_REALLIT: enter_literal(v(1), LIT_REAL, 0); return v(1);
 
     // literal -> 'string-literal'
-    case 193: enter_literal(v(1), LIT_STRING, tree_operand(v(1), 2)); return v(1);
+    case PROD_LITERAL_STRINGLIT:
+        enter_literal(v(1), LIT_STRING, tree_operand(v(1), 2));
+        return v(1);
 
     // literal -> 'cset-literal'
-    case 194: enter_literal(v(1), LIT_CSET, tree_operand(v(1), 2)); return v(1);
+    case PROD_LITERAL_CSETLIT: enter_literal(v(1), LIT_CSET, tree_operand(v(1), 2)); return v(1);
 
     // section -> primary '[' expression section_op expression ']'
-    case 195:
+    case PROD_SECTION:
         return make_node4(NK_SECTION, tree_line(v(4)), tree_column(v(4)), v(4), v(1), v(3), v(5));
 
     // expression -> 'error'
     // The error token has no tree: a declaration holding one must never be
     // translated, even when recovery met it without reporting (within three
     // tokens of the last report, which may lie in the declaration before).
-    case 203:
+    case PROD_EXPRESSION_ERROR:
         if (decl_error_count == 0)
             decl_error_count = 1;
         return TREE_NULL;

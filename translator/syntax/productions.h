@@ -6,20 +6,34 @@
 enum ProductionKind : uint8_t { PRODUCTION_ACTION, PRODUCTION_PASS };
 
 struct Production {
-    int16_t number;
+    int16_t number;      // the row, = PROD_name
+    const char *name;    // name without the PROD_ prefix
     const char *left;    // nonterminal name
     const char *right;   // symbols separated by blanks; terminals in single quotes
     ProductionKind kind; // PASS: no action, the value of $1 passes on
 };
 
-constexpr int PRODUCTION_COUNT = 203; // productions 1..203; row 0 is the start
+// Production names: PROD_name is the production's number.
+enum ProductionName : int16_t {
+    PROD_START = 0,
+#define PRODUCTION(number, name, left, right, kind) PROD_##name = number,
+#include "syntax/productions.def"
+#undef PRODUCTION
+};
+
+// The number of productions, counted from the list (row 0, the start, apart).
+constexpr int PRODUCTION_COUNT = 0
+#define PRODUCTION(number, name, left, right, kind) +1
+#include "syntax/productions.def"
+#undef PRODUCTION
+    ;
 
 // Row 0 is the start production that the parse-table generator adds: the
 // parser accepts after a whole source when the end marker follows.
 // clang-format off
 inline constexpr Production production_table[] = {
-    {0, "start", "source", PRODUCTION_ACTION},
-#define PRODUCTION(number, left, right, kind) {number, #left, right, PRODUCTION_##kind},
+    {0, "START", "start", "source", PRODUCTION_ACTION},
+#define PRODUCTION(number, name, left, right, kind) {number, #name, #left, right, PRODUCTION_##kind},
 #include "syntax/productions.def"
 #undef PRODUCTION
 };

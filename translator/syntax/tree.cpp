@@ -1,6 +1,8 @@
 // Tree space: node construction by bumping a free position.
 #include "syntax/tree.h"
 
+#include <cassert>
+
 #include "driver/diagnostics.h"
 
 uint16_t *tree_base = nullptr;
@@ -18,7 +20,9 @@ inline TreeRef take_words(uint32_t n) {
     return static_cast<TreeRef>(start);
 }
 
+// A node of n operands; its kind must have n (node_kinds.def).
 inline TreeRef start_node(uint32_t words, int kind, int line, int column) {
+    assert(is_node_kind(kind) && node_kind_info(kind).operands + 3u == words);
     TreeRef n = take_words(words);
     tree_base[n] = static_cast<uint16_t>(kind);
     tree_base[n + 1] = static_cast<uint16_t>(line);
@@ -29,6 +33,7 @@ inline TreeRef start_node(uint32_t words, int kind, int line, int column) {
 } // namespace
 
 TreeRef make_bare(int kind) {
+    assert(kind == NK_EMPTY);
     TreeRef n = take_words(1);
     tree_base[n] = static_cast<uint16_t>(kind);
     return n;

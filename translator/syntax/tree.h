@@ -2,48 +2,45 @@
 #pragma once
 #include <cstdint>
 
-// Node kinds; the number is stored in a node's first word.  Kind 13 is never
-// made.
+// Node kinds, from node_kinds.def; the number is stored in a node's first word.
 enum NodeKind : uint16_t {
-    NK_ACTIVATE = 1,
-    NK_ALTERNATE = 2,
-    NK_AUGOP = 3,
-    NK_REPALT = 4,
-    NK_BINOP = 5,
-    NK_BREAK = 6,
-    NK_CASE = 7,
-    NK_CCLAUSE = 8,
-    NK_CLIST = 9,
-    NK_CONJUNCTION = 10,
-    NK_CREATE = 11,
-    NK_CSET = 12,
-    NK_ELIST = 14,
-    NK_EMPTY = 15,
-    NK_FIELD = 16,
-    NK_IDENT = 17,
-    NK_IF = 18,
-    NK_INT = 19,
-    NK_INVOKE = 20,
-    NK_KEYWORD = 21,
-    NK_LIMIT = 22,
-    NK_LIST = 23,
-    NK_LOOP = 24,
-    NK_NOT = 25,
-    NK_NEXT = 26,
-    NK_OP = 27,
-    NK_PROC = 28,
-    NK_REAL = 29,
-    NK_RES = 30,
-    NK_RETURN = 31,
-    NK_SCAN = 32,
-    NK_SECTION = 33,
-    NK_SLIST = 34,
-    NK_STR = 35,
-    NK_SUSPEND = 36,
-    NK_TO = 37,
-    NK_TOBY = 38,
-    NK_UNOP = 39,
+#define NODE_KIND(id, number, name, operands) NK_##id = number,
+#include "syntax/node_kinds.def"
+#undef NODE_KIND
 };
+constexpr int NK_LAST = NK_UNOP; // the highest kind number
+
+// Name and operand count of each kind, indexed by kind; a number that no
+// kind has holds a null name.
+struct NodeKindInfo {
+    const char *name; // lower-case name, as tree dumps print it
+    uint8_t operands; // operand words after the line and column
+};
+struct NodeKindTable {
+    NodeKindInfo row[NK_LAST + 1];
+};
+constexpr NodeKindTable build_node_kind_table() {
+    NodeKindTable table{};
+    int previous = 0;
+    bool ascending = true;
+#define NODE_KIND(id, number, name, operands)                                                      \
+    table.row[number] = NodeKindInfo{name, operands};                                              \
+    ascending = ascending && number > previous;                                                    \
+    previous = number;
+#include "syntax/node_kinds.def"
+#undef NODE_KIND
+    if (!ascending)
+        table.row[0].operands = 0xFF; // caught by the static_assert below
+    return table;
+}
+inline constexpr NodeKindTable node_kind_table = build_node_kind_table();
+static_assert(node_kind_table.row[0].operands == 0, "node_kinds.def rows must ascend by number");
+inline const NodeKindInfo &node_kind_info(int kind) {
+    return node_kind_table.row[kind];
+}
+inline bool is_node_kind(int kind) {
+    return kind >= 1 && kind <= NK_LAST && node_kind_table.row[kind].name != nullptr;
+}
 
 // A node is named by the word offset of its first word in tree space.
 // Children are stored in operand words as such offsets.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/parse_tables.h"
+#include "syntax/parse_encoding.h"
 
 namespace lalr {
 
@@ -99,6 +99,7 @@ int assign_messages();
 
 // ---- output (output.cpp) ----
 void dump();
-void write_tables(const char *path);
+// Writes the tables as source and their sizes as a header.
+void write_tables(const char *path, const char *sizes_path, int error_states);
 
 } // namespace lalr

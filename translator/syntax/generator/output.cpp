@@ -72,7 +72,21 @@ static const char *separator(size_t i) {
     return i == 0 ? "\n    " : i % 20 ? "," : ",\n    ";
 }
 
-void write_tables(const char *path) {
+static void write_sizes(const char *path, int error_states) {
+    FILE *out = std::fopen(path, "w");
+    if (!out)
+        fail(std::string("cannot create ") + path);
+    std::fprintf(out, "// Parse-table sizes written by lalr_generator from productions.def; do not "
+                      "edit.\n#pragma once\n\n");
+    std::fprintf(out, "constexpr int PARSE_STATES = %zu;\n", states.size());
+    std::fprintf(out, "constexpr int PARSE_ERROR_STATES = %d;\n", error_states);
+    std::fprintf(out, "constexpr int PARSE_NONTERMINALS = %zu;\n", nonterminal_names.size() - 1);
+    if (std::fclose(out) != 0)
+        fail(std::string("cannot write ") + path);
+}
+
+void write_tables(const char *path, const char *sizes_path, int error_states) {
+    write_sizes(sizes_path, error_states);
     FILE *out = std::fopen(path, "w");
     if (!out)
         fail(std::string("cannot create ") + path);

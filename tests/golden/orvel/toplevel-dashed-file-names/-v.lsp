@@ -1,0 +1,1 @@
+(setq also 'yes)

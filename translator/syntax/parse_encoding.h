@@ -1,0 +1,31 @@
+// The layout of the parse tables, shared by the parser and the generator
+// that writes them: action-table columns and the encoding of actions.
+#pragma once
+#include <cstdint>
+
+#include "lexer/tokens.h"
+
+// Columns of the action table: 0 the end marker, 1 the error token, 2..112
+// the real tokens 257..367, 113 any other code (an error, or the default
+// reduction of the state).
+constexpr int PARSE_COLUMNS = TOKEN_LAST - TOKEN_FIRST + 4;
+constexpr int PARSE_ERROR_TOKEN = TOKEN_ERROR;
+inline int parse_column(int token) {
+    if (token == TOKEN_ENDMARK)
+        return 0;
+    if (token == PARSE_ERROR_TOKEN)
+        return 1;
+    if (token >= TOKEN_FIRST && token <= TOKEN_LAST)
+        return token - TOKEN_FIRST + 2;
+    return PARSE_COLUMNS - 1;
+}
+static_assert(PARSE_COLUMNS == 114, "end marker, error token, 111 tokens, any other code");
+
+// Action entries: s + 1 shifts to state s; -p reduces by production p;
+// -(PARSE_UNIT_BASE + A) reduces by a production of one symbol without action
+// whose left side is nonterminal A (only the top state changes: the value
+// stays); 0 is an error; PARSE_ACCEPT accepts.  A state with a default
+// reduction holds it in every column that it does not shift, so errors show
+// only in states that have no reduction at all.
+constexpr int16_t PARSE_ACCEPT = -1000;
+constexpr int PARSE_UNIT_BASE = 1024;
