@@ -106,6 +106,12 @@ Node *open_file(Node *args, const char *mode, FileMode direction) {
     ProtectCell keep;
     ProtectScope scope(keep);
     keep.value = new_fptr(nullptr);
+#ifdef ORVEL_FUZZ
+    // The fuzz build opens files only in its working folder, never a device
+    // or a file elsewhere: a name with a "/" cannot be opened.
+    if (std::strchr(text_of(name), '/'))
+        return nullptr;
+#endif
     std::FILE *file = std::fopen(text_of(name), mode);
     if (!file)
         return nullptr;

@@ -26,6 +26,12 @@ Node *apply_closure(Node *function, Node *args);  // lambda or macro list
 void bind_formals(Node *formals, Node *args);     // every formal becomes pending
 Node *expand_backquote(Node *template_form);
 Node *call_eval_hook(Node *form);
+#ifdef ORVEL_FUZZ
+// Fuzz build only: evaluations left before a runaway program is cut off with
+// the abort "step budget exhausted" (and every evaluation after it); the fuzz
+// target sets it before each input.
+extern long fuzz_step_budget;
+#endif
 
 // ---- Dynamic binding (binding_list, pending_bindings live in memory.h) ---
 void bind_value(Node *symbol, Node *value);   // takes effect at once

@@ -8,6 +8,9 @@ namespace orvel {
 
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
+#ifdef ORVEL_FUZZ
+long fuzz_step_budget = 0;
+#endif
 
 volatile std::sig_atomic_t interrupt_requested = 0;
 
@@ -29,6 +32,10 @@ Node *evaluate(Node *form) {
 Node *evaluate_unhooked(Node *form) {
     if (interrupt_requested)
         report_interrupt();
+#ifdef ORVEL_FUZZ
+    if (--fuzz_step_budget < 0)
+        lisp_abort("step budget exhausted");
+#endif
     if (!form)
         return nullptr;
     trace_push(form);

@@ -73,7 +73,12 @@ static void print_list(Node *stream, Node *list, bool escape) {
             print_node(stream, cell, escape);
             break;
         }
-        if (advance_slow)
+        // Printing into a character queue that is part of the list itself
+        // changes the chain during the walk, so the slow pointer can leave
+        // it (reach nil or an atom).  It then stays there: no cycle is
+        // reported any more, and the growing queue ends the print with
+        // "insufficient node space".
+        if (advance_slow && is_cons(slow))
             slow = slow->cdr;
         advance_slow = !advance_slow;
         if (cell == slow) {

@@ -139,7 +139,13 @@ void free_string(char *text);
 void collect_garbage();
 // Most nodes the heap may hold (about 400 MB of nodes): add_segment refuses
 // a segment that would pass it.
+#ifdef ORVEL_FUZZ
+// The fuzz build runs thousands of programs a second: each gets a small heap,
+// so a growing structure meets "insufficient node space" quickly.
+constexpr long max_heap_nodes = 32L * 1024;
+#else
 constexpr long max_heap_nodes = 16L * 1024 * 1024;
+#endif
 bool add_segment();
 void print_memory_stats();
 void mark_node(Node *root); // one root, by pointer reversal

@@ -134,6 +134,20 @@ TEST(Scanner, EndOfFileOnceThenZeroThenNextSourceStartsClean) {
     EXPECT_EQ(describe(scan_text("y\nz")), "y ;* z $");
 }
 
+TEST(Scanner, ResetForgetsASourceAbandonedMidway) {
+    // A source left after an ender, with input still buffered: the next
+    // source starts at line 1 with no inserted semicolon and no old bytes.
+    std::string first = "alpha\nbeta gamma";
+    source_stream = fmemopen(first.data(), first.size(), "r");
+    source_line = 1;
+    reset_for_file();
+    ASSERT_EQ(next_token(), TOKEN_IDENT);
+    std::fclose(source_stream);
+    reset_scanner();
+    EXPECT_EQ(describe(scan_text("\nx")), "x $");
+    EXPECT_EQ(scan_text("y\nz")[2].line, 2);
+}
+
 TEST(Scanner, StringLengthCountsZeroByteAndEmbeddedZeros) {
     FILE *stream = fmemopen(const_cast<char *>("\"a\\000b\""), 8, "r");
     source_stream = stream;

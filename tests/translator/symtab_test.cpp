@@ -320,3 +320,23 @@ TEST(LinkList, StorageIsGivenBackPerSource) {
 }
 
 } // namespace
+
+TEST(TableSpace, ReleasedTablesAreObtainedAgainWithTheSettingsThenInForce) {
+    int16_t saved_strings = string_bytes, saved_tree = tree_words;
+    reset_for_file();
+    release_tables();
+    string_bytes = 7;
+    tree_words = 9;
+    reset_for_file();
+    EXPECT_EQ(string_limit, 7u);
+    EXPECT_EQ(tree_limit, 9u);
+    EXPECT_EQ(string_free, 0u);
+    add_link_name("lib"); // link names come from a fresh extension
+    EXPECT_STREQ(link_list->name, "lib");
+    release_tables();
+    EXPECT_EQ(link_list, nullptr);
+    string_bytes = saved_strings;
+    tree_words = saved_tree;
+    reset_for_file();
+    EXPECT_EQ(string_limit, static_cast<uint32_t>(saved_strings));
+}

@@ -11,6 +11,9 @@ int error_count = 0;
 int warning_count = 0;
 int decl_error_count = 0;
 const char *current_file = nullptr;
+#ifdef GTRAN_FUZZ
+std::jmp_buf *fatal_return = nullptr;
+#endif
 
 namespace {
 
@@ -70,6 +73,10 @@ void fatal_error(const char *message) {
     print_prefix();
     std::fprintf(stderr, "line %d: %s\n", source_line, message);
     std::fflush(nullptr);
+#ifdef GTRAN_FUZZ
+    if (fatal_return != nullptr)
+        std::longjmp(*fatal_return, 1);
+#endif
     std::exit(1);
 }
 

@@ -2,6 +2,9 @@
 // error and warning counters.
 #pragma once
 #include <cstdint>
+#ifdef GTRAN_FUZZ
+#include <csetjmp>
+#endif
 
 #include "syntax/tree.h"
 
@@ -29,6 +32,12 @@ void warning_at_token(const char *message, const char *text = nullptr);
 // Reports with the line of the last character read, flushes every stream and
 // ends the run with status 1, without the summary.
 [[noreturn]] void fatal_error(const char *message);
+#ifdef GTRAN_FUZZ
+// Fuzz build only: one process translates source after source, so a fatal
+// error goes back to this point (when set) instead of ending the process.
+// Every routine between the two holds only trivially destructible locals.
+extern std::jmp_buf *fatal_return;
+#endif
 // The text of a token for messages: an identifier's or literal's text, or
 // the printed name of the token, or "???".
 const char *token_text(int token, TreeRef leaf);

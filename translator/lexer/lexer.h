@@ -15,3 +15,7 @@ extern TreeRef token_leaf; // the current token's leaf (TREE_NULL at end of file
 // token_column set.  Returns TOKEN_EOF once at the end of the source, then 0,
 // after which the scanner is ready for the next source.
 int next_token();
+// Forgets the source being read, as at the start of the run: for a caller
+// that abandons a source midway (a test, or the fuzz target after a fatal
+// error) and then reads another.
+void reset_scanner();

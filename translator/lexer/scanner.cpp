@@ -485,3 +485,20 @@ int next_token() {
     last_was_ender = (token_flags(code) & TOKEN_ENDS) != 0;
     return code;
 }
+
+void reset_scanner() {
+    source_line = 1;
+    source_column = 0;
+    token_line = token_column = 0;
+    token_leaf = TREE_NULL;
+    lookahead_char = '\n';
+    pushed_back_char = 0;
+    has_pushed_back = false;
+    at_end_of_input = false;
+    token_held = false;
+    held_code = 0;
+    held_leaf = TREE_NULL;
+    last_was_ender = false;
+    eof_returned = false;
+    input_next = input_end = 0;
+}

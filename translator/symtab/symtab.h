@@ -24,6 +24,10 @@ void *break_alloc(size_t count, size_t size);
 void allocate_tables();
 // Empties every table, string space, tree space and the link list.
 void reset_for_file();
+// Gives every area back; the next reset_for_file obtains them again from the
+// size settings then in force.  The program itself never calls it (its
+// settings are fixed for the run); the fuzz target does, to vary the sizes.
+void release_tables();
 // Empties the local and constant tables after a record or procedure.
 void reset_for_declaration();
 

@@ -40,6 +40,7 @@ uint32_t string_limit;
 namespace {
 
 bool tables_allocated = false;
+char *table_block = nullptr; // the block allocate_tables obtained
 
 // The data area: one block obtained for all tables, carved in order.
 char *area_next = nullptr;
@@ -117,7 +118,7 @@ void allocate_tables() {
                    aligned_bytes(const_entries, sizeof(ConstEntry)) +
                    aligned_bytes(ident_entries, sizeof(IdentEntry)) +
                    aligned_bytes(tree_words, sizeof(uint16_t)) + aligned_bytes(string_bytes, 1);
-    area_next = static_cast<char *>(system_allocate(total));
+    area_next = table_block = static_cast<char *>(system_allocate(total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
         std::fputs("Can't get enough memory\n", stderr);
@@ -150,6 +151,18 @@ void reset_for_file() {
     reset_tree_space();
     std::memset(global_hash, 0, sizeof(GlobalEntry *) * global_buckets);
     std::memset(ident_hash, 0, sizeof(IdentEntry *) * ident_buckets);
+    clear_link_list();
+}
+
+void release_tables() {
+    while (extensions != nullptr) {
+        Extension *previous = extensions->previous;
+        std::free(extensions);
+        extensions = previous;
+    }
+    std::free(table_block);
+    table_block = area_next = area_end = nullptr;
+    tables_allocated = false;
     clear_link_list();
 }
 
