@@ -3,6 +3,7 @@
 #include "codegen/codegen.h"
 #include "codegen/put.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string_view>
@@ -33,10 +34,41 @@ constexpr bool instructions_sorted() {
 }
 static_assert(instructions_sorted(), "instructions.def rows must be sorted by name");
 
-// The name of an instruction written with the writer of its shape.
-inline const char *name_of(Instruction op, [[maybe_unused]] InstructionShape shape) {
+// Every instruction's line start, "\t<name>\t" (or "\t<name>\n" for an
+// instruction without operand), padded to a fixed width so that it is
+// copied with one fixed-size move.
+constexpr std::size_t FORM_BYTES = 16;
+struct OpForm {
+    char text[FORM_BYTES] = {};
+    std::uint8_t length = 0;
+};
+struct OpForms {
+    OpForm form[INSTR_COUNT];
+    bool fit = true; // every name fits its form
+    constexpr OpForms() : form() {
+        for (int i = 0; i < INSTR_COUNT; ++i) {
+            std::string_view name(instruction_info[i].name);
+            if (name.size() + 2 > FORM_BYTES) {
+                fit = false;
+                continue;
+            }
+            OpForm &f = form[i];
+            f.text[0] = '\t';
+            for (std::size_t k = 0; k < name.size(); ++k)
+                f.text[k + 1] = name[k];
+            f.text[name.size() + 1] = instruction_info[i].shape == SHAPE_NONE ? '\n' : '\t';
+            f.length = static_cast<std::uint8_t>(name.size() + 2);
+        }
+    }
+};
+constexpr OpForms op_forms;
+static_assert(op_forms.fit, "an instruction name is too long for its line form");
+
+// The line start of an instruction written with the writer of its shape.
+inline char *op_form(char *p, Instruction op, [[maybe_unused]] InstructionShape shape) {
     assert(op < INSTR_COUNT && instruction_info[op].shape == shape);
-    return instruction_info[op].name;
+    std::memcpy(p, op_forms.form[op].text, FORM_BYTES);
+    return p + op_forms.form[op].length;
 }
 
 } // namespace
@@ -89,14 +121,6 @@ struct ByteForms {
 };
 constexpr ByteForms byte_forms;
 
-// "\t<name>\t" at p; returns the position after it.
-inline char *op_prefix(char *p, const char *name) {
-    *p++ = '\t';
-    p = put::text(p, name);
-    *p++ = '\t';
-    return p;
-}
-
 } // namespace
 
 void flush_procedure_file() {
@@ -111,15 +135,11 @@ void codegen_fatal(const char *message) {
 }
 
 void out_op(Instruction op) {
-    char *p = room(LINE_ROOM);
-    *p++ = '\t';
-    p = put::text(p, name_of(op, SHAPE_NONE));
-    *p++ = '\n';
-    commit(p);
+    commit(op_form(room(LINE_ROOM), op, SHAPE_NONE));
 }
 
 void out_op_label(Instruction op, int label) {
-    char *p = op_prefix(room(LINE_ROOM), name_of(op, SHAPE_LABEL));
+    char *p = op_form(room(LINE_ROOM), op, SHAPE_LABEL);
     *p++ = 'L';
     p = put::decimal(p, label);
     *p++ = '\n';
@@ -127,14 +147,14 @@ void out_op_label(Instruction op, int label) {
 }
 
 void out_op_int(Instruction op, int number) {
-    char *p = op_prefix(room(LINE_ROOM), name_of(op, SHAPE_INT));
+    char *p = op_form(room(LINE_ROOM), op, SHAPE_INT);
     p = put::decimal(p, number);
     *p++ = '\n';
     commit(p);
 }
 
 void out_op_text(Instruction op, const char *text) {
-    commit(op_prefix(room(LINE_ROOM), name_of(op, SHAPE_TEXT)));
+    commit(op_form(room(LINE_ROOM), op, SHAPE_TEXT));
     append_text(text);
     commit(put::text(room(1), "\n"));
 }
@@ -195,10 +215,12 @@ void write_constants() {
         p = put::decimal(p, count);
         commit(p);
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text_at(entry.text));
-        for (int k = 0; k < count; ++k) {
-            p = room(4);
-            std::memcpy(p, byte_forms.text[bytes[k]], 4);
-            commit(p + 4);
+        for (int k = 0; k < count;) {
+            int chunk = std::min(count - k, static_cast<int>(BUFFER_BYTES / 8));
+            p = room(4 * static_cast<std::size_t>(chunk));
+            for (int end = k + chunk; k < end; ++k, p += 4)
+                std::memcpy(p, byte_forms.text[bytes[k]], 4);
+            commit(p);
         }
         commit(put::text(room(1), "\n"));
     }
