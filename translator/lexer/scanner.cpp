@@ -1,6 +1,7 @@
 // Scanner: tokens and their tree leaves from the characters of a source.
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
@@ -147,6 +148,25 @@ inline int next_char() {
     return c;
 }
 
+// The bytes of input_buffer from input_next on that `accept` takes, all
+// printable (one column each), consumed at once: the fast path of runs of
+// blanks, comment text and identifier letters.  Stops at the end of the
+// buffer; the caller goes on through next_char.  Returns how many.
+template <typename Accept>
+inline size_t take_run(Accept accept) {
+    if (has_pushed_back)
+        return 0;
+    const unsigned char *start = input_buffer + input_next;
+    const unsigned char *end = input_buffer + input_end;
+    const unsigned char *q = start;
+    while (q < end && accept(*q))
+        ++q;
+    size_t n = static_cast<size_t>(q - start);
+    input_next += n;
+    source_column = static_cast<int16_t>(source_column + static_cast<int>(n));
+    return n;
+}
+
 void push_back(int c) {
     pushed_back_char = c;
     has_pushed_back = true;
@@ -162,10 +182,26 @@ inline void store_byte(uint32_t &p, int byte) {
 // Identifier or reserved word starting with c.  Returns the token code.
 int scan_identifier(int c) {
     uint32_t p = string_free;
-    do {
-        store_byte(p, c);
+    store_byte(p, c);
+    for (;;) {
+        // The letters still in the buffer are copied at once when they all
+        // fit; otherwise one at a time, so that a full string space is
+        // reported at the same byte.
+        const unsigned char *run = input_buffer + input_next;
+        size_t room = string_limit - p;
+        size_t n = take_run([&](unsigned char b) { return (char_class(b) & CC_IDENT) != 0; });
+        if (n > room) { // give the run back and store it byte by byte
+            input_next -= n;
+            source_column = static_cast<int16_t>(source_column - static_cast<int>(n));
+        } else {
+            std::memcpy(string_base + p, run, n);
+            p += static_cast<uint32_t>(n);
+        }
         c = next_char();
-    } while (char_class(c) & CC_IDENT);
+        if (!(char_class(c) & CC_IDENT))
+            break;
+        store_byte(p, c);
+    }
     store_byte(p, 0);
     lookahead_char = c;
     // Reserved words are lower case and of few lengths per first letter.
@@ -438,6 +474,12 @@ int next_token() {
                 } else if (c == '#') {
                     in_comment = true;
                 }
+                // Runs of spaces, and the printable text of a comment, are
+                // passed over in the buffer.
+                if (in_comment)
+                    take_run([](unsigned char b) { return b >= ' '; });
+                else
+                    take_run([](unsigned char b) { return b == ' '; });
                 c = next_char();
             }
             previous_line = token_line;
