@@ -156,20 +156,20 @@ void out_op_int(Instruction op, int number) {
 void out_op_text(Instruction op, const char *text) {
     commit(op_form(room(LINE_ROOM), op, SHAPE_TEXT));
     append_text(text);
-    commit(put::text(room(1), "\n"));
+    commit(put::literal(room(1), "\n"));
 }
 
 void out_label(int label) {
-    char *p = put::text(room(LINE_ROOM), "lab L");
+    char *p = put::literal(room(LINE_ROOM), "lab L");
     p = put::decimal(p, label);
     *p++ = '\n';
     commit(p);
 }
 
 void out_proc(const char *name) {
-    commit(put::text(room(LINE_ROOM), "proc "));
+    commit(put::literal(room(LINE_ROOM), "proc "));
     append_text(name);
-    commit(put::text(room(1), "\n"));
+    commit(put::literal(room(1), "\n"));
 }
 
 void out_line(int line) {
@@ -183,14 +183,14 @@ void out_line(int line) {
 
 void write_locals() {
     for (int i = 0; i < local_count; ++i) {
-        char *p = put::text(room(LINE_ROOM), "\tlocal\t");
+        char *p = put::literal(room(LINE_ROOM), "\tlocal\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, local_table[i].flags, 6);
         *p++ = ',';
         commit(p);
         append_text(text_at(local_table[i].name));
-        commit(put::text(room(1), "\n"));
+        commit(put::literal(room(1), "\n"));
     }
 }
 
@@ -200,7 +200,7 @@ void write_locals() {
 void write_constants() {
     for (int i = 0; i < const_count; ++i) {
         const ConstEntry &entry = const_table[i];
-        char *p = put::text(room(LINE_ROOM), "\tcon\t");
+        char *p = put::literal(room(LINE_ROOM), "\tcon\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, entry.flags, 6);
@@ -208,7 +208,7 @@ void write_constants() {
         if (entry.flags & (LIT_INT | LIT_REAL)) {
             commit(p);
             append_text(text_at(entry.text));
-            commit(put::text(room(1), "\n"));
+            commit(put::literal(room(1), "\n"));
             continue;
         }
         int count = entry.length - 1;
@@ -222,6 +222,6 @@ void write_constants() {
                 std::memcpy(p, byte_forms.text[bytes[k]], 4);
             commit(p);
         }
-        commit(put::text(room(1), "\n"));
+        commit(put::literal(room(1), "\n"));
     }
 }

@@ -76,6 +76,13 @@ inline char *octal(char *p, unsigned long n, int width) {
     return p;
 }
 
+// Appends a text written in the code, its length known at compile time.
+template <std::size_t N>
+inline char *literal(char *p, const char (&s)[N]) {
+    std::memcpy(p, s, N - 1);
+    return p + (N - 1);
+}
+
 // Appends a zero-terminated text of known-short length.
 inline char *text(char *p, const char *s) {
     while (*s != '\0')
