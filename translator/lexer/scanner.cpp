@@ -451,6 +451,176 @@ int scan_operator(int c) {
     }
 }
 
+// ---- the fast path ----
+// Most tokens lie wholly inside the input buffer: blanks, comments,
+// identifiers, reserved words, decimal integers and operators are scanned
+// there with a local position, line and column that follow next_char's rules
+// byte for byte.  Whatever the fast path does not take (the end of the
+// buffer, literals, reals and radix integers, invalid characters, a full
+// string space) it leaves to the general scanner from the same point.
+struct FastPosition {
+    const unsigned char *next; // next unread byte
+    const unsigned char *end;  // end of the bytes in the buffer
+    int16_t line;
+    int16_t column;
+};
+
+// Takes the byte at pos.next, which must exist, as next_char would.
+inline int fast_char(FastPosition &pos) {
+    int c = *pos.next++;
+    if (c >= ' ') {
+        pos.column = static_cast<int16_t>(pos.column + 1);
+        return c;
+    }
+    switch (c) {
+    case '\b':
+        if (pos.column != 0)
+            pos.column = static_cast<int16_t>(pos.column - 1);
+        break;
+    case '\t': pos.column = static_cast<int16_t>((pos.column | 7) + 1); break;
+    case '\n':
+        pos.line = static_cast<int16_t>(pos.line + 1);
+        pos.column = 0;
+        break;
+    default: pos.column = static_cast<int16_t>(pos.column + 1); break;
+    }
+    return c;
+}
+
+// Hands the position back to the general scanner, c its lookahead.
+inline void fast_commit(const FastPosition &pos, int c) {
+    input_next = static_cast<size_t>(pos.next - input_buffer);
+    source_line = pos.line;
+    source_column = pos.column;
+    lookahead_char = c;
+}
+
+// Bytes an operator may need after its first character.
+constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
+
+// One token by the fast path, or 0 when the general scanner must go on (the
+// position committed).  Counts the line ends passed like the blank loop;
+// in_comment tells the general scanner that the buffer ended inside a comment.
+int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
+    if (has_pushed_back || lookahead_char == END_OF_INPUT)
+        return 0;
+    FastPosition pos{input_buffer + input_next, input_buffer + input_end, source_line,
+                     source_column};
+    int c = lookahead_char;
+    while (in_comment || c == '#' || is_space(c)) {
+        if (c == '\n') {
+            newlines++;
+            in_comment = false;
+        } else if (c == '#') {
+            in_comment = true;
+        }
+        // a run of spaces, or the printable text of a comment
+        const unsigned char *run = pos.next;
+        if (in_comment)
+            while (run < pos.end && *run >= ' ')
+                ++run;
+        else
+            while (run < pos.end && *run == ' ')
+                ++run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+        pos.next = run;
+        if (pos.next == pos.end) {
+            fast_commit(pos, c);
+            return 0; // the blank loop goes on (c is blank, so it loops again)
+        }
+        c = fast_char(pos);
+    }
+    uint8_t cls = char_class(c);
+    int code;
+    if (cls & CC_IDENT_START) {
+        const unsigned char *run = pos.next;
+        while (run < pos.end && (char_class(*run) & CC_IDENT))
+            ++run;
+        size_t rest = static_cast<size_t>(run - pos.next);
+        if (run == pos.end || string_free + rest + 2 > string_limit) {
+            fast_commit(pos, c);
+            return 0;
+        }
+        previous_line = token_line;
+        token_line = pos.line;
+        token_column = pos.column;
+        char *text = string_base + string_free;
+        text[0] = static_cast<char>(c);
+        std::memcpy(text + 1, pos.next, rest);
+        text[rest + 1] = 0;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        size_t length = rest + 1;
+        const TokenEntry *reserved = nullptr;
+        if (may_be_reserved(static_cast<unsigned char>(c), length))
+            reserved = reserved_word(text, length);
+        if (reserved != nullptr) {
+            token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
+            return reserved->code;
+        }
+        uint16_t name = intern_text(static_cast<int>(length + 1));
+        token_leaf = make_node1(NK_IDENT, token_line, token_column, name);
+        return TOKEN_IDENT;
+    }
+    if (cls & CC_DIGIT) {
+        const unsigned char *run = pos.next;
+        while (run < pos.end && (char_class(*run) & CC_DIGIT))
+            ++run;
+        size_t rest = static_cast<size_t>(run - pos.next);
+        if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
+            *run == 'R' || string_free + rest + 2 > string_limit) {
+            fast_commit(pos, c);
+            return 0;
+        }
+        previous_line = token_line;
+        token_line = pos.line;
+        token_column = pos.column;
+        char *text = string_base + string_free;
+        text[0] = static_cast<char>(c);
+        std::memcpy(text + 1, pos.next, rest);
+        text[rest + 1] = 0;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        uint16_t name = intern_text(static_cast<int>(rest + 2));
+        token_leaf = make_node1(NK_INT, token_line, token_column, name);
+        return TOKEN_INTLIT;
+    }
+    if (c == '"' || c == '\'' || pos.end - pos.next < FAST_OPERATOR_ROOM) {
+        fast_commit(pos, c);
+        return 0;
+    }
+    const OperatorRow *row = &operator_table[operator_start_row[c]];
+    if (row->action == OP_INVALID) {
+        fast_commit(pos, c);
+        return 0;
+    }
+    previous_line = token_line;
+    token_line = pos.line;
+    token_column = pos.column;
+    for (;;) {
+        if (row->action == OP_NEXT) {
+            row = &operator_table[operator_subtable[row->target]];
+            c = fast_char(pos);
+            while (row->character != 0 && row->character != c)
+                row++;
+            continue;
+        }
+        if (row->action == OP_INVALID) { // a longer operator broken off: as the general scanner
+            fast_commit(pos, c);
+            error_at_token("invalid character");
+            lookahead_char = ' ';
+            return 0;
+        }
+        break;
+    }
+    fast_commit(pos, row->action == OP_KEEP ? c : ' ');
+    code = row->target;
+    token_leaf = make_node1(NK_OP, token_line, token_column, static_cast<uint16_t>(code));
+    return code;
+}
+
 } // namespace
 
 int next_token() {
@@ -464,9 +634,10 @@ int next_token() {
     } else {
         int newlines = 0;
         int16_t previous_line;
-        for (;;) {
+        bool in_comment = false;
+        code = fast_token(newlines, previous_line, in_comment);
+        for (; code == 0; in_comment = false) {
             int c = lookahead_char;
-            bool in_comment = false;
             while (c != END_OF_INPUT && (in_comment || c == '#' || is_space(c))) {
                 if (c == '\n') {
                     newlines++;
