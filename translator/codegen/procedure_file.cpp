@@ -1,4 +1,4 @@
-// Writers of the procedure file (.u1): instruction, label and line-record lines,
+// Writers of the procedure file (.u1): instructions with a text, procedure heads,
 // and the local and constant declarations that open each procedure.
 #include "codegen/codegen.h"
 #include "codegen/put.h"
@@ -34,65 +34,15 @@ constexpr bool instructions_sorted() {
 }
 static_assert(instructions_sorted(), "instructions.def rows must be sorted by name");
 
-// Every instruction's line start, "\t<name>\t" (or "\t<name>\n" for an
-// instruction without operand), padded to a fixed width so that it is
-// copied with one fixed-size move.
-constexpr std::size_t FORM_BYTES = 16;
-struct OpForm {
-    char text[FORM_BYTES] = {};
-    std::uint8_t length = 0;
-};
-struct OpForms {
-    OpForm form[INSTR_COUNT];
-    bool fit = true; // every name fits its form
-    constexpr OpForms() : form() {
-        for (int i = 0; i < INSTR_COUNT; ++i) {
-            std::string_view name(instruction_info[i].name);
-            if (name.size() + 2 > FORM_BYTES) {
-                fit = false;
-                continue;
-            }
-            OpForm &f = form[i];
-            f.text[0] = '\t';
-            for (std::size_t k = 0; k < name.size(); ++k)
-                f.text[k + 1] = name[k];
-            f.text[name.size() + 1] = instruction_info[i].shape == SHAPE_NONE ? '\n' : '\t';
-            f.length = static_cast<std::uint8_t>(name.size() + 2);
-        }
-    }
-};
-constexpr OpForms op_forms;
-static_assert(op_forms.fit, "an instruction name is too long for its line form");
-
-// The line start of an instruction written with the writer of its shape.
-inline char *op_form(char *p, Instruction op, [[maybe_unused]] InstructionShape shape) {
-    assert(op < INSTR_COUNT && instruction_info[op].shape == shape);
-    std::memcpy(p, op_forms.form[op].text, FORM_BYTES);
-    return p + op_forms.form[op].length;
-}
-
 } // namespace
 
 namespace {
 
-// A procedure's lines are gathered here and handed to the stream in large
-// blocks: one stream call per line would cost more than the translation.
-// The buffer is emptied at the end of every procedure and before codegen
-// ends the run with a fatal error, so the file never lacks a written line.
-constexpr std::size_t BUFFER_BYTES = 1 << 16;
-constexpr std::size_t LINE_ROOM = 64; // an instruction line with its operand fits
-char buffer[BUFFER_BYTES];
-std::size_t used = 0;
-
-// Room for at least n more bytes at the returned position.
-inline char *room(std::size_t n) {
-    if (used + n > BUFFER_BYTES)
-        flush_procedure_file();
-    return buffer + used;
-}
-inline void commit(const char *end) {
-    used = static_cast<std::size_t>(end - buffer);
-}
+using procedure_lines::BUFFER_BYTES;
+using procedure_lines::commit;
+using procedure_lines::LINE_ROOM;
+using procedure_lines::op_form;
+using procedure_lines::room;
 
 // A text of any length (a name, a literal as scanned, the source name).
 void append_text(const char *s) {
@@ -123,7 +73,12 @@ constexpr ByteForms byte_forms;
 
 } // namespace
 
+char procedure_lines::buffer[BUFFER_BYTES];
+std::size_t procedure_lines::used = 0;
+
 void flush_procedure_file() {
+    using procedure_lines::buffer;
+    using procedure_lines::used;
     if (used > 0)
         put::flush(u1_stream, buffer, buffer + used);
     used = 0;
@@ -134,51 +89,16 @@ void codegen_fatal(const char *message) {
     fatal_error(message);
 }
 
-void out_op(Instruction op) {
-    commit(op_form(room(LINE_ROOM), op, SHAPE_NONE));
-}
-
-void out_op_label(Instruction op, int label) {
-    char *p = op_form(room(LINE_ROOM), op, SHAPE_LABEL);
-    *p++ = 'L';
-    p = put::decimal(p, label);
-    *p++ = '\n';
-    commit(p);
-}
-
-void out_op_int(Instruction op, int number) {
-    char *p = op_form(room(LINE_ROOM), op, SHAPE_INT);
-    p = put::decimal(p, number);
-    *p++ = '\n';
-    commit(p);
-}
-
 void out_op_text(Instruction op, const char *text) {
     commit(op_form(room(LINE_ROOM), op, SHAPE_TEXT));
     append_text(text);
     commit(put::literal(room(1), "\n"));
 }
 
-void out_label(int label) {
-    char *p = put::literal(room(LINE_ROOM), "lab L");
-    p = put::decimal(p, label);
-    *p++ = '\n';
-    commit(p);
-}
-
 void out_proc(const char *name) {
     commit(put::literal(room(LINE_ROOM), "proc "));
     append_text(name);
     commit(put::literal(room(1), "\n"));
-}
-
-void out_line(int line) {
-    int16_t n = static_cast<int16_t>(line);
-    if (n == last_line)
-        return;
-    last_line = n;
-    if (n > 0)
-        out_op_int(INSTR_LINE, n);
 }
 
 void write_locals() {
