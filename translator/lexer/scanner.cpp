@@ -179,8 +179,11 @@ inline void store_byte(uint32_t &p, int byte) {
     string_base[p++] = static_cast<char>(byte);
 }
 
+// The general scanners of single tokens below stay out of line: next_token,
+// which holds the fast path, then saves fewer registers on each call.
+
 // Identifier or reserved word starting with c.  Returns the token code.
-int scan_identifier(int c) {
+[[gnu::noinline]] int scan_identifier(int c) {
     uint32_t p = string_free;
     store_byte(p, c);
     for (;;) {
@@ -229,7 +232,7 @@ inline bool is_digit(int c) {
 }
 
 // Number starting with the digit c: decimal integer, real, or radix literal.
-int scan_number(int c) {
+[[gnu::noinline]] int scan_number(int c) {
     // Any radix above 36 is invalid; holding v at 37 keeps long digit runs
     // from overflowing without changing which digits a radix accepts.
     constexpr int radix_ceiling = 37;
@@ -362,7 +365,7 @@ int scan_escape(int d) {
 }
 
 // String (quote ") or cset (quote ') literal; the opening quote is read.
-int scan_quoted(int quote) {
+[[gnu::noinline]] int scan_quoted(int quote) {
     uint32_t start = string_free;
     uint32_t p = start;
     uint32_t continuation = 0;
@@ -427,7 +430,7 @@ int scan_quoted(int quote) {
 }
 
 // Operator starting with c; 0 when the characters form no operator.
-int scan_operator(int c) {
+[[gnu::noinline]] int scan_operator(int c) {
     const OperatorRow *row = &operator_table[operator_start_row[c & 255]];
     if (c == END_OF_INPUT) // only the start table's default row matches it
         row = &operator_table[operator_start_row[0]];
