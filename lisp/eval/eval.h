@@ -2,6 +2,7 @@
 // and the trace stack.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "memory/memory.h"
@@ -9,6 +10,12 @@
 namespace orvel {
 
 // ---- Evaluation ---------------------------------------------------------
+// Set by the console's interrupt handler (Ctrl-C at a terminal); every
+// evaluation tests it, and a set flag ends the evaluation as the abort
+// "interrupted".
+extern volatile std::sig_atomic_t interrupt_requested;
+[[noreturn]] void report_interrupt();
+
 Node *evaluate(Node *form);                       // consults *evalhook*
 Node *evaluate_unhooked(Node *form);              // records the form on the trace stack
 Node *evaluate_form(Node *form);                  // a LIST form: dispatch on its function

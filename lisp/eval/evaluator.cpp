@@ -1,4 +1,6 @@
 // The evaluator: forms, variables, function application and the binding of formal arguments.
+#include <cstdio>
+
 #include "builtins/builtins.h"
 #include "eval/eval.h"
 
@@ -7,13 +9,26 @@ namespace orvel {
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
 
+volatile std::sig_atomic_t interrupt_requested = 0;
+
+// Like Ctrl-G at the console, the interrupt first ends the line on the
+// screen, then aborts to the nearest error context.
+void report_interrupt() {
+    interrupt_requested = 0;
+    std::putchar('\n');
+    lisp_abort("interrupted");
+}
+
 Node *evaluate(Node *form) {
     if (evalhook_symbol->value)
         return call_eval_hook(form);
     return evaluate_unhooked(form);
 }
 
+// Before the nil test: a loop whose test is nil evaluates nothing else.
 Node *evaluate_unhooked(Node *form) {
+    if (interrupt_requested)
+        report_interrupt();
     if (!form)
         return nullptr;
     trace_push(form);

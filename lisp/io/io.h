@@ -24,6 +24,17 @@ int stream_getc(Node *stream);  // next character or END_OF_INPUT
 int stream_peekc(Node *stream); // next character, left in the stream
 void stream_putc(Node *stream, int ch);
 
+// ---- The console at a terminal (terminal.cpp) ---------------------------
+// When standard input and standard output are both terminals, console lines
+// are typed with a line editor (cursor keys, history kept in a file) and
+// handed to the console stream a byte at a time; Ctrl-C interrupts an
+// evaluation.  Otherwise nothing of this is in force.
+extern bool console_editing;
+void start_console_editing(); // once, at start-up
+// The next byte of the console, EOF at its end.  A new line is read when
+// the last one is used up; it starts prompt_columns right of the line's start.
+int edited_console_getc(int prompt_columns);
+
 // ---- Reader -------------------------------------------------------------
 // Reads one expression into *expr (which should be a protected cell's value).
 // Returns false when the stream ended before an expression began.

@@ -27,12 +27,14 @@ static Node *queue_head(Node *queue) {
     return head;
 }
 
-static void print_prompt() {
+// Returns the number of characters written.
+static int print_prompt() {
+    int columns = 0;
     if (break_level != 0)
-        std::printf("%d:", break_level);
+        columns += std::printf("%d:", break_level);
     if (reader_depth > 0)
-        std::printf("%d", reader_depth);
-    std::fputs("> ", stdout);
+        columns += std::printf("%d", reader_depth);
+    return columns + std::printf("> ");
 }
 
 bool is_console_stream(const Node *stream) {
@@ -43,12 +45,13 @@ bool is_console_stream(const Node *stream) {
 // Ctrl-G as an abort.
 static int file_getc(std::FILE *file) {
     bool console = file == stdin;
+    int prompt_columns = 0;
     if (console && prompt_pending) {
-        print_prompt();
+        prompt_columns = print_prompt();
         std::fflush(stdout);
         prompt_pending = false;
     }
-    int ch = std::fgetc(file);
+    int ch = console && console_editing ? edited_console_getc(prompt_columns) : std::fgetc(file);
     if (!console)
         return ch == EOF ? END_OF_INPUT : ch;
     if (ch == '\n' || ch == EOF)

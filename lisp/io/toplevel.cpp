@@ -99,6 +99,7 @@ int end_of_run() {
 
 int run_orvel(int argc, char **argv) {
     std::fputs(BANNER, stdout);
+    start_console_editing();
 
     Context startup;
     push_context(&startup, CTX_ERROR, &startup_print_flag);

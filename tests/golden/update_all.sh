@@ -4,21 +4,23 @@
 #
 #   tests/golden/update_all.sh [BUILD_DIR] [CASE_DIR...]
 #
-# BUILD_DIR defaults to out/build; the programs are BUILD_DIR/translator/gtran
-# and BUILD_DIR/lisp/orvel.  Each case is run by run_case.sh with
+# BUILD_DIR defaults to out/build; the programs are BUILD_DIR/translator/gtran,
+# BUILD_DIR/lisp/orvel and the inspection tool BUILD_DIR/tools/gtran_dump.  Each case is run by run_case.sh with
 # GOLDEN_UPDATE=1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/out/build}
 [ $# -gt 0 ] && shift
-declare -A program=([gtran]="$build/translator/gtran" [orvel]="$build/lisp/orvel")
+declare -A program=([gtran]="$build/translator/gtran" [orvel]="$build/lisp/orvel"
+                    [gtran_dump]="$build/tools/gtran_dump")
 for p in "${program[@]}"; do
   [ -x "$p" ] || { echo "no program $p: build first" >&2; exit 1; }
 done
 if [ $# -gt 0 ]; then
   cases=("$@")
 else
-  cases=("$root"/tests/golden/gtran/*/ "$root"/tests/golden/orvel/*/)
+  cases=("$root"/tests/golden/gtran/*/ "$root"/tests/golden/orvel/*/
+         "$root"/tests/golden/gtran_dump/*/)
 fi
 for case_dir in "${cases[@]}"; do
   case_dir=$(realpath "$case_dir")

@@ -57,15 +57,15 @@ inline std::string describe_token(int code, TreeRef leaf) {
     return name;
 }
 
-// Scans a whole text as one source (to the final 0), with fresh tables.
-inline std::vector<ScannedToken> scan_text(const std::string &source) {
+// Scans a whole text as one source named `name` in messages (to the final 0),
+// with fresh tables.
+inline std::vector<ScannedToken> scan_text(const std::string &source, const char *name = "t.gex") {
     std::vector<ScannedToken> tokens;
-    FILE *stream = fmemopen(const_cast<char *>(source.data()), source.size(), "r");
-    if (source.empty())
-        stream = std::fopen("/dev/null", "r");
+    FILE *stream = source.empty() ? std::fopen("/dev/null", "r")
+                                  : fmemopen(const_cast<char *>(source.data()), source.size(), "r");
     source_stream = stream;
     source_line = 1;
-    current_file = "t.gex";
+    current_file = name;
     reset_for_file();
     for (;;) {
         int code = next_token();

@@ -163,6 +163,28 @@ TEST_F(TablesTest, OneBucketStillFindsEverything) {
     EXPECT_EQ(find_global(intern("zz")), nullptr);
 }
 
+// A table filled to its last entry still finds and enters again what it
+// holds: only a new entry is refused (the Exhaustion cases below).
+TEST_F(TablesTest, FullTablesStillFindWhatTheyHold) {
+    int16_t saved_local = local_entries, saved_global = global_entries, saved_const = const_entries;
+    local_entries = global_entries = const_entries = 1;
+    uint16_t a = intern("a"), one = intern("1");
+    EXPECT_EQ(enter_local(a, SYM_LOCAL), 0);
+    install(a, SYM_LOCAL, 0); // a warning, not a new entry
+    EXPECT_EQ(enter_local(a, 0), 0);
+    EXPECT_EQ(enter_global(a, SYM_GLOBAL, 0), 0);
+    install(a, SYM_GLOBAL | SYM_PROC, 2);
+    EXPECT_EQ(global_table[0].flags, SYM_GLOBAL | SYM_PROC);
+    EXPECT_EQ(enter_constant(one, LIT_INT, 0), 0);
+    EXPECT_EQ(enter_constant(one, LIT_INT, 0), 0);
+    EXPECT_EQ(local_count + global_count + const_count, 3);
+    EXPECT_EQ(find_constant(one, LIT_REAL), nullptr);
+    EXPECT_EQ(warning_count, 1);
+    local_entries = saved_local;
+    global_entries = saved_global;
+    const_entries = saved_const;
+}
+
 TEST(TableSpace, BucketCountsRoundUpToPowersOfTwo) {
     EXPECT_EXIT(
         {

@@ -1,5 +1,8 @@
 // Tree translation: one walk over a procedure's syntax tree that writes each
-// node's instruction pattern around the code of its operands.
+// node's instruction pattern around the code of its operands.  traverse
+// hands each node to the routine of its family: leaves, operators, other
+// expressions, scanning, control, generators, procedure exits, loops, case
+// and create.
 #include "codegen/codegen.h"
 #include "codegen/contexts.h"
 
@@ -45,223 +48,36 @@ inline void forced_line(TreeRef n) {
     out_line(tree_line(n));
 }
 
+// ---- marks -------------------------------------------------------------------
 // The operand translated under a counted mark: one more mark is in force.
 inline void counted(TreeRef operand) {
     ++top_loop().mark_depth;
     traverse(operand);
     --top_loop().mark_depth;
 }
-
-void translate_loop(TreeRef n) {
-    TreeRef control = child(n, 2);
-    TreeRef body = child(n, 3);
-    switch (leaf_token(n, 1)) {
-    case TOKEN_EVERY: {
-        int16_t l = new_labels(2);
-        push_loop(LoopContext{l, static_cast<int16_t>(l + 1), 1, LOOP_EVERY_CONTROL});
-        out_op_label(INSTR_MARK, 0);
-        traverse(control);
-        out_op(INSTR_POP);
-        if (!is_empty(body)) {
-            out_op_label(INSTR_MARK, 0);
-            top_loop().kind = LOOP_BODY;
-            counted(body);
-            out_op_int(INSTR_UNMARK, 1);
-        }
-        out_label(l);
-        out_op(INSTR_EFAIL);
-        out_label(l + 1);
-        break;
-    }
-    case TOKEN_WHILE: {
-        int16_t l = new_labels(3);
-        push_loop(
-            LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1, LOOP_BODY});
-        out_label(l);
-        forced_line(n);
-        out_op_label(INSTR_MARK, 0);
-        traverse(control);
-        if (!is_empty(body)) {
-            out_op_int(INSTR_UNMARK, 1);
-            out_op_label(INSTR_MARK, l);
-            traverse(body);
-        }
-        out_label(l + 1);
-        out_op_int(INSTR_UNMARK, 1);
-        out_op_label(INSTR_GOTO, l);
-        out_label(l + 2);
-        break;
-    }
-    case TOKEN_UNTIL: {
-        int16_t l = new_labels(4);
-        push_loop(
-            LoopContext{static_cast<int16_t>(l + 2), static_cast<int16_t>(l + 3), 1, LOOP_BODY});
-        out_label(l);
-        forced_line(n);
-        out_op_label(INSTR_MARK, l + 1);
-        traverse(control);
-        out_op_int(INSTR_UNMARK, 1);
-        out_op(INSTR_EFAIL);
-        out_label(l + 1);
-        out_op_label(INSTR_MARK, l);
-        traverse(body);
-        out_label(l + 2);
-        out_op_int(INSTR_UNMARK, 1);
-        out_op_label(INSTR_GOTO, l);
-        out_label(l + 3);
-        break;
-    }
-    case TOKEN_REPEAT: {
-        int16_t l = new_labels(3);
-        push_loop(
-            LoopContext{static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 2), 1, LOOP_BODY});
-        out_label(l);
-        forced_line(n);
-        out_op_label(INSTR_MARK, l);
-        traverse(control);
-        out_label(l + 1);
-        out_op_int(INSTR_UNMARK, 1);
-        out_op_label(INSTR_GOTO, l);
-        out_label(l + 2);
-        break;
-    }
-    default:
-        out_op_int(INSTR_UNDEFINED_NODE, tree_kind(n));
-        codegen_fatal("traverse: undefined node type");
-    }
-    pop_loop();
+// mark [label] and the operand, counted: where the operand fails, control
+// goes to the label (0: the failure goes on outwards).
+void marked(int16_t label, TreeRef operand) {
+    out_op_label(INSTR_MARK, label);
+    counted(operand);
 }
-
-// break leaves every mark of its loop, then computes its value in the context
-// of the enclosing loop, so a break inside it refers to that loop.
-void translate_break(TreeRef n) {
-    if (top_loop().break_label <= 0) {
-        error_at_line(tree_line(n), "invalid context for break");
-        return;
-    }
-    out_op_int(INSTR_UNMARK, top_loop().mark_depth);
-    LoopContext loop = top_loop();
-    pop_loop();
-    traverse(child(n, 1));
-    push_loop(loop);
-    out_op_label(INSTR_GOTO, loop.break_label);
-}
-
-void translate_next(TreeRef n) {
-    const LoopContext &loop = top_loop();
-    if (loop.next_label <= 0) {
-        error_at_line(tree_line(n), "invalid context for next");
-        return;
-    }
-    if (loop.kind != LOOP_EVERY_CONTROL && loop.mark_depth > 1)
-        out_op_int(INSTR_UNMARK, loop.mark_depth - 1);
-    out_op_label(INSTR_GOTO, loop.next_label);
-}
-
-void translate_return(TreeRef n) {
-    if (inside_create())
-        error_at_line(tree_line(n), "invalid context for return or fail");
-    if (leaf_token(n, 1) == TOKEN_RETURN) {
-        int16_t l = new_labels(1);
-        out_op_label(INSTR_MARK, l);
-        counted(child(n, 2));
-        line_of(n);
-        out_op(INSTR_PRET);
-        out_label(l);
-    }
-    forced_line(n);
-    out_op(INSTR_PFAIL);
-}
-
-// The clauses are written in source order; the default clause's expression is
-// only recorded and comes last, after every selector has been tried.
-void translate_case(TreeRef n) {
-    int16_t l = new_labels(1);
-    push_case(l);
-    out_op_label(INSTR_MARK, 0);
-    counted(child(n, 1));
-    out_op(INSTR_ERET);
-    traverse(child(n, 2));
-    TreeRef default_clause = top_case().default_clause;
-    if (default_clause != TREE_NULL) {
-        out_op(INSTR_POP);
-        traverse(default_clause);
-    } else {
-        out_op(INSTR_EFAIL);
-    }
-    out_label(l);
-    pop_case();
-}
-
-void translate_clause(TreeRef n) {
-    TreeRef selector = child(n, 1);
-    if (tree_kind(selector) == NK_RES && tree_operand(selector, 1) == TOKEN_DEFAULT) {
-        if (top_case().default_clause != TREE_NULL)
-            error_at_line(tree_line(n), "more than one default clause");
-        else
-            top_case().default_clause = child(n, 2);
-        return;
-    }
-    int16_t l = new_labels(1);
-    out_op_label(INSTR_MARK, l);
-    ++top_loop().mark_depth;
-    out_op(INSTR_CCASE);
-    traverse(selector);
-    line_of(n);
-    out_op(INSTR_EQV);
-    --top_loop().mark_depth;
+// A bounded expression: marked, then unmark [1], so the operand yields at
+// most one result.
+void bounded(int16_t label, TreeRef operand) {
+    marked(label, operand);
     out_op_int(INSTR_UNMARK, 1);
-    out_op(INSTR_POP);
-    traverse(child(n, 2));
-    out_op_label(INSTR_GOTO, top_case().end_label);
-    out_label(l);
 }
 
-void translate_create(TreeRef n) {
-    enter_create();
-    int16_t l = new_labels(3);
-    out_op_label(INSTR_GOTO, l + 2);
-    out_label(l);
-    out_op(INSTR_POP);
-    out_op_label(INSTR_MARK, l + 1);
-    counted(child(n, 1));
-    out_op(INSTR_INCRES);
-    line_of(n);
-    out_op(INSTR_CORET);
-    out_op(INSTR_EFAIL);
-    out_label(l + 1);
-    forced_line(n);
-    out_op(INSTR_COFAIL);
-    out_op_label(INSTR_GOTO, l + 1);
-    out_label(l + 2);
-    forced_line(n);
-    out_op_label(INSTR_CREATE, l);
-    leave_create();
+// A node that no family translates (a leaf of an operator or reserved word,
+// the procedure node below the root, a kind number that no node has, or a
+// loop whose word is no loop word) ends the run.
+[[noreturn]] void undefined_node(TreeRef n) {
+    out_op_int(INSTR_UNDEFINED_NODE, tree_kind(n));
+    codegen_fatal("traverse: undefined node type");
 }
 
-void translate_section(TreeRef n) {
-    int op = leaf_token(n, 1);
-    out_op(INSTR_PNULL);
-    traverse(child(n, 2));
-    traverse(child(n, 3));
-    if (op == TOKEN_PCOLON || op == TOKEN_MCOLON)
-        out_op(INSTR_DUP);
-    traverse(child(n, 4));
-    out_line(tree_line(child(n, 1)));
-    if (op == TOKEN_PCOLON)
-        out_op(INSTR_PLUS);
-    if (op == TOKEN_MCOLON)
-        out_op(INSTR_MINUS);
-    line_of(n);
-    out_op(INSTR_SECT);
-}
-
-} // namespace
-
-// The recursion follows the tree, whose depth is bounded by tree space (at
-// most 32767 words, a few words per level); the one chain that grows with the
-// length of a procedure, its statement list, is walked in a loop.
-int traverse(TreeRef n) {
+// ---- leaves: identifiers, literals, keywords, the empty expression ----------
+void translate_leaf(TreeRef n) {
     switch (tree_kind(n)) {
     case NK_IDENT: out_op_int(INSTR_VAR, value(n, 1)); break;
     case NK_INT: out_op_int(INSTR_INT, value(n, 1)); break;
@@ -272,51 +88,44 @@ int traverse(TreeRef n) {
         line_of(n);
         out_op_int(INSTR_KEYWD, value(n, 1));
         break;
-    case NK_EMPTY: out_op(INSTR_PNULL); break;
-    case NK_ELIST: return traverse(child(n, 1)) + traverse(child(n, 2));
-    case NK_CLIST:
-        traverse(child(n, 1));
-        traverse(child(n, 2));
-        break;
+    default: out_op(INSTR_PNULL); break; // NK_EMPTY
+    }
+}
+
+// ---- operators: binary, augmented, prefix, activation, conjunction ----------
+void translate_operator(TreeRef n) {
+    int op = leaf_token(n, 1);
+    switch (tree_kind(n)) {
     case NK_BINOP:
-        out_op(INSTR_PNULL);
-        traverse(child(n, 2));
-        traverse(child(n, 3));
-        line_of(n);
-        binop(leaf_token(n, 1));
-        break;
     case NK_AUGOP:
         out_op(INSTR_PNULL);
         traverse(child(n, 2));
-        out_op(INSTR_DUP);
+        if (tree_kind(n) == NK_AUGOP)
+            out_op(INSTR_DUP);
         traverse(child(n, 3));
         line_of(n);
-        binop(leaf_token(n, 1));
+        binop(op);
         break;
     case NK_UNOP:
-        unopa(leaf_token(n, 1));
+        unopa(op);
         traverse(child(n, 2));
         line_of(n);
-        unopb(leaf_token(n, 1));
+        unopb(op);
         break;
-    case NK_ACTIVATE:
-        if (leaf_token(n, 1) == TOKEN_AUGAT) {
+    case NK_ACTIVATE: // the value (operand 3) is sent to the co-expression (operand 2)
+        if (op == TOKEN_AUGAT)
             out_op(INSTR_PNULL);
-            traverse(child(n, 3));
+        traverse(child(n, 3));
+        if (op == TOKEN_AUGAT)
             out_op(INSTR_SDUP);
-            traverse(child(n, 2));
-            line_of(n);
-            out_op(INSTR_COACT);
+        traverse(child(n, 2));
+        line_of(n);
+        out_op(INSTR_COACT);
+        if (op == TOKEN_AUGAT)
             out_op(INSTR_ASGN);
-        } else {
-            traverse(child(n, 3));
-            traverse(child(n, 2));
-            line_of(n);
-            out_op(INSTR_COACT);
-        }
         break;
-    case NK_CONJUNCTION:
-        if (leaf_token(n, 1) == TOKEN_AUGAND) {
+    default: // NK_CONJUNCTION
+        if (op == TOKEN_AUGAND) {
             out_op(INSTR_PNULL);
             traverse(child(n, 2));
             traverse(child(n, 3));
@@ -327,22 +136,12 @@ int traverse(TreeRef n) {
             traverse(child(n, 3));
         }
         break;
-    case NK_SCAN:
-        if (leaf_token(n, 1) == TOKEN_AUGQMARK) {
-            out_op(INSTR_PNULL);
-            traverse(child(n, 2));
-            out_op(INSTR_SDUP);
-        } else {
-            traverse(child(n, 2));
-        }
-        line_of(n);
-        out_op(INSTR_BSCAN);
-        traverse(child(n, 3));
-        line_of(n);
-        out_op(INSTR_ESCAN);
-        if (leaf_token(n, 1) == TOKEN_AUGQMARK)
-            out_op(INSTR_ASGN);
-        break;
+    }
+}
+
+// ---- expressions: field, invocation, list, to-by, section ------------------
+void translate_expression(TreeRef n) {
+    switch (tree_kind(n)) {
     case NK_FIELD:
         out_op(INSTR_PNULL);
         traverse(child(n, 1));
@@ -367,43 +166,99 @@ int traverse(TreeRef n) {
         break;
     }
     case NK_TO:
-        out_op(INSTR_PNULL);
-        traverse(child(n, 1));
-        traverse(child(n, 2));
-        out_op(INSTR_PUSH1);
-        line_of(n);
-        out_op(INSTR_TOBY);
-        break;
     case NK_TOBY:
         out_op(INSTR_PNULL);
         traverse(child(n, 1));
         traverse(child(n, 2));
-        traverse(child(n, 3));
+        if (tree_kind(n) == NK_TOBY)
+            traverse(child(n, 3));
+        else
+            out_op(INSTR_PUSH1); // the step of a to without by
         line_of(n);
         out_op(INSTR_TOBY);
         break;
-    case NK_SECTION: translate_section(n); break;
-    case NK_LIMIT:
+    default: { // NK_SECTION: s[i:j], s[i+:k] and s[i-:k]
+        int op = leaf_token(n, 1);
+        out_op(INSTR_PNULL);
         traverse(child(n, 2));
+        traverse(child(n, 3));
+        if (op == TOKEN_PCOLON || op == TOKEN_MCOLON)
+            out_op(INSTR_DUP);
+        traverse(child(n, 4));
+        out_line(tree_line(child(n, 1)));
+        if (op == TOKEN_PCOLON)
+            out_op(INSTR_PLUS);
+        if (op == TOKEN_MCOLON)
+            out_op(INSTR_MINUS);
         line_of(n);
-        out_op(INSTR_LIMIT);
-        out_op_label(INSTR_MARK, 0);
-        counted(child(n, 1));
-        out_op(INSTR_LSUSP);
+        out_op(INSTR_SECT);
         break;
-    case NK_SUSPEND:
-        if (inside_create())
-            error_at_line(tree_line(n), "invalid context for suspend");
-        out_op_label(INSTR_MARK, 0);
-        counted(child(n, 1));
-        line_of(n);
-        out_op(INSTR_PSUSP);
+    }
+    }
+}
+
+// ---- scanning: s ? e and s ?:= e ---------------------------------------------
+void translate_scan(TreeRef n) {
+    bool augmented = leaf_token(n, 1) == TOKEN_AUGQMARK;
+    if (augmented)
+        out_op(INSTR_PNULL);
+    traverse(child(n, 2));
+    if (augmented)
+        out_op(INSTR_SDUP);
+    line_of(n);
+    out_op(INSTR_BSCAN);
+    traverse(child(n, 3));
+    line_of(n);
+    out_op(INSTR_ESCAN);
+    if (augmented)
+        out_op(INSTR_ASGN);
+}
+
+// ---- control: statement lists, if, not ---------------------------------------
+void translate_control(TreeRef n) {
+    switch (tree_kind(n)) {
+    case NK_SLIST:
+        // A statement list is a chain to the right: walk it in a loop, so the
+        // depth of recursion does not grow with the number of statements.
+        do {
+            int16_t l = new_labels(1);
+            bounded(l, child(n, 1));
+            out_label(l);
+            n = child(n, 2);
+        } while (tree_kind(n) == NK_SLIST);
+        traverse(n);
+        break;
+    case NK_IF:
+        if (is_empty(child(n, 3))) {
+            bounded(0, child(n, 1));
+            traverse(child(n, 2));
+        } else {
+            int16_t l = new_labels(2);
+            bounded(l, child(n, 1));
+            traverse(child(n, 2));
+            out_op_label(INSTR_GOTO, l + 1);
+            out_label(l);
+            traverse(child(n, 3));
+            out_label(l + 1);
+        }
+        break;
+    default: { // NK_NOT
+        int16_t l = new_labels(1);
+        bounded(l, child(n, 1));
         out_op(INSTR_EFAIL);
+        out_label(l);
+        out_op(INSTR_PNULL);
         break;
+    }
+    }
+}
+
+// ---- generators: alternation, repeated alternation, limitation -------------
+void translate_generator(TreeRef n) {
+    switch (tree_kind(n)) {
     case NK_ALTERNATE: {
         int16_t l = new_labels(2);
-        out_op_label(INSTR_MARK, l);
-        counted(child(n, 1));
+        marked(l, child(n, 1));
         out_op(INSTR_ESUSP);
         out_op_label(INSTR_GOTO, l + 1);
         out_label(l);
@@ -414,68 +269,271 @@ int traverse(TreeRef n) {
     case NK_REPALT: {
         int16_t l = new_labels(1);
         out_label(l);
-        out_op_label(INSTR_MARK, 0);
-        counted(child(n, 1));
+        marked(0, child(n, 1));
         out_op_label(INSTR_CHFAIL, l);
         out_op(INSTR_ESUSP);
         break;
     }
-    case NK_NOT: {
-        int16_t l = new_labels(1);
-        out_op_label(INSTR_MARK, l);
-        counted(child(n, 1));
-        out_op_int(INSTR_UNMARK, 1);
-        out_op(INSTR_EFAIL);
-        out_label(l);
-        out_op(INSTR_PNULL);
+    default: // NK_LIMIT: the limit first, then the limited expression
+        traverse(child(n, 2));
+        line_of(n);
+        out_op(INSTR_LIMIT);
+        marked(0, child(n, 1));
+        out_op(INSTR_LSUSP);
         break;
     }
-    case NK_SLIST:
-        // A statement list is a chain to the right: walk it in a loop, so the
-        // depth of recursion does not grow with the number of statements.
-        do {
-            int16_t l = new_labels(1);
-            out_op_label(INSTR_MARK, l);
-            counted(child(n, 1));
-            out_op_int(INSTR_UNMARK, 1);
-            out_label(l);
-            n = child(n, 2);
-        } while (tree_kind(n) == NK_SLIST);
-        traverse(n);
-        break;
-    case NK_IF:
-        if (is_empty(child(n, 3))) {
-            out_op_label(INSTR_MARK, 0);
-            counted(child(n, 1));
-            out_op_int(INSTR_UNMARK, 1);
-            traverse(child(n, 2));
-        } else {
-            int16_t l = new_labels(2);
-            out_op_label(INSTR_MARK, l);
-            counted(child(n, 1));
-            out_op_int(INSTR_UNMARK, 1);
-            traverse(child(n, 2));
-            out_op_label(INSTR_GOTO, l + 1);
-            out_label(l);
-            traverse(child(n, 3));
-            out_label(l + 1);
+}
+
+// ---- procedure exits: suspend, return and fail ------------------------------
+// Inside a create expression they are reported, and still translated.
+void translate_exit(TreeRef n) {
+    if (tree_kind(n) == NK_SUSPEND) {
+        if (inside_create())
+            error_at_line(tree_line(n), "invalid context for suspend");
+        marked(0, child(n, 1));
+        line_of(n);
+        out_op(INSTR_PSUSP);
+        out_op(INSTR_EFAIL);
+        return;
+    }
+    if (inside_create())
+        error_at_line(tree_line(n), "invalid context for return or fail");
+    if (leaf_token(n, 1) == TOKEN_RETURN) {
+        int16_t l = new_labels(1);
+        marked(l, child(n, 2));
+        line_of(n);
+        out_op(INSTR_PRET);
+        out_label(l);
+    }
+    forced_line(n);
+    out_op(INSTR_PFAIL);
+}
+
+// ---- loops --------------------------------------------------------------------
+// while, until and repeat reserve a block of `labels` labels whose last two are
+// the loop's next and break labels, and open with lab L and a forced line
+// record.  Returns L.  The loop record's mark_depth of 1 stands for the one
+// loop mark in force at any time, so none of the loop marks is counted.
+int16_t begin_loop(TreeRef n, int labels) {
+    int16_t l = new_labels(labels);
+    push_loop(LoopContext{static_cast<int16_t>(l + labels - 2),
+                          static_cast<int16_t>(l + labels - 1), 1, LOOP_BODY});
+    out_label(l);
+    forced_line(n);
+    return l;
+}
+// Their common end: lab next; unmark [1]; goto [L]; lab break; the record goes.
+void end_loop(int16_t l, int labels) {
+    out_label(l + labels - 2);
+    out_op_int(INSTR_UNMARK, 1);
+    out_op_label(INSTR_GOTO, l);
+    out_label(l + labels - 1);
+    pop_loop();
+}
+
+void translate_loop(TreeRef n) {
+    TreeRef control = child(n, 2);
+    TreeRef body = child(n, 3);
+    switch (leaf_token(n, 1)) {
+    case TOKEN_EVERY: {
+        int16_t l = new_labels(2);
+        push_loop(LoopContext{l, static_cast<int16_t>(l + 1), 1, LOOP_EVERY_CONTROL});
+        out_op_label(INSTR_MARK, 0);
+        traverse(control);
+        out_op(INSTR_POP);
+        if (!is_empty(body)) {
+            top_loop().kind = LOOP_BODY;
+            bounded(0, body);
         }
+        out_label(l);
+        out_op(INSTR_EFAIL);
+        out_label(l + 1);
+        pop_loop();
         break;
+    }
+    case TOKEN_WHILE: {
+        int16_t l = begin_loop(n, 3);
+        out_op_label(INSTR_MARK, 0);
+        traverse(control);
+        if (!is_empty(body)) {
+            out_op_int(INSTR_UNMARK, 1);
+            out_op_label(INSTR_MARK, l);
+            traverse(body);
+        }
+        end_loop(l, 3);
+        break;
+    }
+    case TOKEN_UNTIL: {
+        int16_t l = begin_loop(n, 4);
+        out_op_label(INSTR_MARK, l + 1);
+        traverse(control);
+        out_op_int(INSTR_UNMARK, 1);
+        out_op(INSTR_EFAIL);
+        out_label(l + 1);
+        out_op_label(INSTR_MARK, l);
+        traverse(body);
+        end_loop(l, 4);
+        break;
+    }
+    case TOKEN_REPEAT: {
+        int16_t l = begin_loop(n, 3);
+        out_op_label(INSTR_MARK, l);
+        traverse(control);
+        end_loop(l, 3);
+        break;
+    }
+    default: undefined_node(n);
+    }
+}
+
+// next leaves the marks above the loop's own (the control of every has none
+// to leave) and goes to the loop's next label.  break leaves every mark of its
+// loop, then computes its value in the context of the enclosing loop, so a
+// break inside it refers to that loop.
+void translate_loop_exit(TreeRef n) {
+    LoopContext loop = top_loop();
+    if (tree_kind(n) == NK_NEXT) {
+        if (loop.next_label <= 0) {
+            error_at_line(tree_line(n), "invalid context for next");
+            return;
+        }
+        if (loop.kind != LOOP_EVERY_CONTROL && loop.mark_depth > 1)
+            out_op_int(INSTR_UNMARK, loop.mark_depth - 1);
+        out_op_label(INSTR_GOTO, loop.next_label);
+        return;
+    }
+    if (loop.break_label <= 0) {
+        error_at_line(tree_line(n), "invalid context for break");
+        return;
+    }
+    out_op_int(INSTR_UNMARK, loop.mark_depth);
+    pop_loop();
+    traverse(child(n, 1));
+    push_loop(loop);
+    out_op_label(INSTR_GOTO, loop.break_label);
+}
+
+// ---- case ---------------------------------------------------------------------
+// The clauses are written in source order; the default clause's expression is
+// only recorded and comes last, after every selector has been tried.
+void translate_case(TreeRef n) {
+    int16_t l = new_labels(1);
+    push_case(l);
+    marked(0, child(n, 1));
+    out_op(INSTR_ERET);
+    traverse(child(n, 2));
+    TreeRef default_clause = top_case().default_clause;
+    if (default_clause != TREE_NULL) {
+        out_op(INSTR_POP);
+        traverse(default_clause);
+    } else {
+        out_op(INSTR_EFAIL);
+    }
+    out_label(l);
+    pop_case();
+}
+
+// A clause list, or one clause: a selector compared with the case's value,
+// or the default.
+void translate_clause(TreeRef n) {
+    if (tree_kind(n) == NK_CLIST) {
+        traverse(child(n, 1));
+        traverse(child(n, 2));
+        return;
+    }
+    TreeRef selector = child(n, 1);
+    if (tree_kind(selector) == NK_RES && tree_operand(selector, 1) == TOKEN_DEFAULT) {
+        if (top_case().default_clause != TREE_NULL)
+            error_at_line(tree_line(n), "more than one default clause");
+        else
+            top_case().default_clause = child(n, 2);
+        return;
+    }
+    int16_t l = new_labels(1);
+    out_op_label(INSTR_MARK, l);
+    ++top_loop().mark_depth; // the mark is counted over ccase, selector and eqv
+    out_op(INSTR_CCASE);
+    traverse(selector);
+    line_of(n);
+    out_op(INSTR_EQV);
+    --top_loop().mark_depth;
+    out_op_int(INSTR_UNMARK, 1);
+    out_op(INSTR_POP);
+    traverse(child(n, 2));
+    out_op_label(INSTR_GOTO, top_case().end_label);
+    out_label(l);
+}
+
+// ---- create -------------------------------------------------------------------
+// The co-expression's code is jumped over where it stands: its body begins at
+// L, its failure loop at L+1, and at L+2 the create instruction names L.
+void translate_create(TreeRef n) {
+    enter_create();
+    int16_t l = new_labels(3);
+    out_op_label(INSTR_GOTO, l + 2);
+    out_label(l);
+    out_op(INSTR_POP);
+    marked(l + 1, child(n, 1));
+    out_op(INSTR_INCRES);
+    line_of(n);
+    out_op(INSTR_CORET);
+    out_op(INSTR_EFAIL);
+    out_label(l + 1);
+    forced_line(n);
+    out_op(INSTR_COFAIL);
+    out_op_label(INSTR_GOTO, l + 1);
+    out_label(l + 2);
+    forced_line(n);
+    out_op_label(INSTR_CREATE, l);
+    leave_create();
+}
+
+} // namespace
+
+// The recursion follows the tree, whose depth is bounded by tree space (at
+// most 32767 words, a few words per level); the one chain that grows with the
+// length of a procedure, its statement list, is walked in a loop.
+int traverse(TreeRef n) {
+    switch (tree_kind(n)) {
+    case NK_ELIST: return traverse(child(n, 1)) + traverse(child(n, 2));
+    case NK_IDENT:
+    case NK_INT:
+    case NK_REAL:
+    case NK_STR:
+    case NK_CSET:
+    case NK_KEYWORD:
+    case NK_EMPTY: translate_leaf(n); break;
+    case NK_BINOP:
+    case NK_AUGOP:
+    case NK_UNOP:
+    case NK_ACTIVATE:
+    case NK_CONJUNCTION: translate_operator(n); break;
+    case NK_FIELD:
+    case NK_INVOKE:
+    case NK_LIST:
+    case NK_TO:
+    case NK_TOBY:
+    case NK_SECTION: translate_expression(n); break;
+    case NK_SCAN: translate_scan(n); break;
+    case NK_SLIST:
+    case NK_IF:
+    case NK_NOT: translate_control(n); break;
+    case NK_ALTERNATE:
+    case NK_REPALT:
+    case NK_LIMIT: translate_generator(n); break;
+    case NK_SUSPEND:
+    case NK_RETURN: translate_exit(n); break;
     case NK_LOOP: translate_loop(n); break;
-    case NK_BREAK: translate_break(n); break;
-    case NK_NEXT: translate_next(n); break;
-    case NK_RETURN: translate_return(n); break;
+    case NK_BREAK:
+    case NK_NEXT: translate_loop_exit(n); break;
     case NK_CASE: translate_case(n); break;
+    case NK_CLIST:
     case NK_CCLAUSE: translate_clause(n); break;
     case NK_CREATE: translate_create(n); break;
-    default:
-        // Leaves, the procedure node below the root, and kinds that no node has.
-        out_op_int(INSTR_UNDEFINED_NODE, tree_kind(n));
-        codegen_fatal("traverse: undefined node type");
+    default: undefined_node(n);
     }
     return 1;
 }
-
 void translate_procedure(TreeRef proc) {
     label_counter = 1;
     reset_contexts();

@@ -4,75 +4,92 @@
 
 namespace {
 
-LocalEntry *new_local_entry(LocalEntry *blink, uint16_t name, int flags) {
-    if (local_count >= local_entries)
-        fatal_error("out of local symbol table space");
-    LocalEntry *entry = &local_table[local_count++];
-    *entry = {blink, name, static_cast<uint16_t>(flags)};
-    return entry;
+// The three tables share one shape: a fixed array of entries in order of
+// creation, chained into buckets by the low bits of a text position (the
+// bucket of key is hash[key & mask]), a new entry in front of its bucket.
+template <typename Entry>
+struct HashedTable {
+    Entry **hash;
+    uint16_t mask;
+    Entry *entries;
+    int &count;
+    int capacity;
+    const char *full_message; // the fatal error when no entry is left
+};
+
+HashedTable<LocalEntry> locals() {
+    return {local_hash,  local_mask,    local_table,
+            local_count, local_entries, "out of local symbol table space"};
+}
+HashedTable<GlobalEntry> globals() {
+    return {global_hash,  global_mask,    global_table,
+            global_count, global_entries, "out of global symbol table space"};
+}
+HashedTable<ConstEntry> constants() {
+    return {const_hash,  const_mask,    const_table,
+            const_count, const_entries, "out of constant table space"};
 }
 
-GlobalEntry *new_global_entry(GlobalEntry *blink, uint16_t name, int flags, int nargs) {
-    if (global_count >= global_entries)
-        fatal_error("out of global symbol table space");
-    GlobalEntry *entry = &global_table[global_count++];
-    *entry = {blink, name, static_cast<uint16_t>(flags), static_cast<uint16_t>(nargs)};
-    return entry;
+// The entry of key's bucket for which matches(entry) holds, or null.
+template <typename Entry, typename Matches>
+Entry *find_entry(const HashedTable<Entry> &table, uint16_t key, Matches matches) {
+    for (Entry *e = table.hash[key & table.mask]; e != nullptr; e = e->blink)
+        if (matches(*e))
+            return e;
+    return nullptr;
 }
 
-ConstEntry *new_constant_entry(ConstEntry *blink, uint16_t text, int length, int flags) {
-    if (const_count >= const_entries)
-        fatal_error("out of constant table space");
-    ConstEntry *entry = &const_table[const_count++];
-    *entry = {blink, text, static_cast<uint16_t>(length), static_cast<uint16_t>(flags)};
-    return entry;
+// Index of the entry that matches, or of a copy of `fresh` made in front of
+// key's bucket; a full table ends the run.
+template <typename Entry, typename Matches>
+int enter_entry(const HashedTable<Entry> &table, uint16_t key, Matches matches, Entry fresh) {
+    if (Entry *e = find_entry(table, key, matches))
+        return static_cast<int>(e - table.entries);
+    if (table.count >= table.capacity)
+        fatal_error(table.full_message);
+    Entry *&bucket = table.hash[key & table.mask];
+    fresh.blink = bucket;
+    table.entries[table.count] = fresh;
+    bucket = &table.entries[table.count];
+    return table.count++;
+}
+
+auto named(uint16_t name) {
+    return [name](const auto &e) { return e.name == name; };
+}
+auto literal(uint16_t text, int flags) {
+    return [text, flags](const ConstEntry &e) { return e.text == text && e.flags == flags; };
 }
 
 } // namespace
 
 LocalEntry *find_local(uint16_t name) {
-    for (LocalEntry *e = local_hash[name & local_mask]; e != nullptr; e = e->blink)
-        if (e->name == name)
-            return e;
-    return nullptr;
+    return find_entry(locals(), name, named(name));
 }
 
 GlobalEntry *find_global(uint16_t name) {
-    for (GlobalEntry *e = global_hash[name & global_mask]; e != nullptr; e = e->blink)
-        if (e->name == name)
-            return e;
-    return nullptr;
+    return find_entry(globals(), name, named(name));
 }
 
 ConstEntry *find_constant(uint16_t text, int flags) {
-    for (ConstEntry *e = const_hash[text & const_mask]; e != nullptr; e = e->blink)
-        if (e->text == text && e->flags == flags)
-            return e;
-    return nullptr;
+    return find_entry(constants(), text, literal(text, flags));
 }
 
 int enter_local(uint16_t name, int flags) {
-    if (LocalEntry *e = find_local(name))
-        return static_cast<int>(e - local_table);
-    LocalEntry *&bucket = local_hash[name & local_mask];
-    bucket = new_local_entry(bucket, name, flags);
-    return static_cast<int>(bucket - local_table);
+    return enter_entry(locals(), name, named(name),
+                       LocalEntry{nullptr, name, static_cast<uint16_t>(flags)});
 }
 
 int enter_global(uint16_t name, int flags, int nargs) {
-    if (GlobalEntry *e = find_global(name))
-        return static_cast<int>(e - global_table);
-    GlobalEntry *&bucket = global_hash[name & global_mask];
-    bucket = new_global_entry(bucket, name, flags, nargs);
-    return static_cast<int>(bucket - global_table);
+    return enter_entry(
+        globals(), name, named(name),
+        GlobalEntry{nullptr, name, static_cast<uint16_t>(flags), static_cast<uint16_t>(nargs)});
 }
 
 int enter_constant(uint16_t text, int flags, int length) {
-    if (ConstEntry *e = find_constant(text, flags))
-        return static_cast<int>(e - const_table);
-    ConstEntry *&bucket = const_hash[text & const_mask];
-    bucket = new_constant_entry(bucket, text, length, flags);
-    return static_cast<int>(bucket - const_table);
+    return enter_entry(
+        constants(), text, literal(text, flags),
+        ConstEntry{nullptr, text, static_cast<uint16_t>(length), static_cast<uint16_t>(flags)});
 }
 
 void install(uint16_t name, int flag, int nargs) {

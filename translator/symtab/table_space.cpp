@@ -58,6 +58,13 @@ int16_t round_buckets(int16_t &setting, uint16_t &mask) {
     return setting;
 }
 
+// count * size bytes rounded up to the alignment of any record, so every area
+// carved from a block starts aligned.
+constexpr size_t aligned_bytes(size_t count, size_t size) {
+    constexpr size_t align = alignof(std::max_align_t);
+    return (count * size + align - 1) & ~(align - 1);
+}
+
 template <typename T>
 T *carve(size_t count) {
     return static_cast<T *>(break_alloc(count, sizeof(T)));
@@ -78,10 +85,9 @@ Extension *extensions = nullptr;
 } // namespace
 
 void *break_alloc(size_t count, size_t size) {
-    constexpr size_t align = alignof(std::max_align_t);
-    size_t bytes = (count * size + align - 1) & ~(align - 1);
+    size_t bytes = aligned_bytes(count, size);
     if (area_next == nullptr || static_cast<size_t>(area_end - area_next) < bytes) {
-        size_t header = (sizeof(Extension) + align - 1) & ~(align - 1);
+        size_t header = aligned_bytes(1, sizeof(Extension));
         size_t block = bytes + header > extension_bytes ? bytes + header : extension_bytes;
         auto *extension = static_cast<Extension *>(std::calloc(1, block));
         if (extension == nullptr)
@@ -102,17 +108,15 @@ void allocate_tables() {
     round_buckets(const_buckets, const_mask);
     round_buckets(ident_buckets, ident_mask);
 
-    auto rounded = [](size_t count, size_t size) {
-        return (count * size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    };
-    size_t total =
-        rounded(local_buckets, sizeof(LocalEntry *)) +
-        rounded(global_buckets, sizeof(GlobalEntry *)) +
-        rounded(const_buckets, sizeof(ConstEntry *)) +
-        rounded(ident_buckets, sizeof(IdentEntry *)) + rounded(local_entries, sizeof(LocalEntry)) +
-        rounded(global_entries, sizeof(GlobalEntry)) + rounded(const_entries, sizeof(ConstEntry)) +
-        rounded(ident_entries, sizeof(IdentEntry)) + rounded(tree_words, sizeof(uint16_t)) +
-        rounded(string_bytes, 1);
+    size_t total = aligned_bytes(local_buckets, sizeof(LocalEntry *)) +
+                   aligned_bytes(global_buckets, sizeof(GlobalEntry *)) +
+                   aligned_bytes(const_buckets, sizeof(ConstEntry *)) +
+                   aligned_bytes(ident_buckets, sizeof(IdentEntry *)) +
+                   aligned_bytes(local_entries, sizeof(LocalEntry)) +
+                   aligned_bytes(global_entries, sizeof(GlobalEntry)) +
+                   aligned_bytes(const_entries, sizeof(ConstEntry)) +
+                   aligned_bytes(ident_entries, sizeof(IdentEntry)) +
+                   aligned_bytes(tree_words, sizeof(uint16_t)) + aligned_bytes(string_bytes, 1);
     area_next = static_cast<char *>(std::calloc(1, total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
@@ -140,12 +144,11 @@ void allocate_tables() {
 void reset_for_file() {
     if (!tables_allocated)
         allocate_tables();
-    local_count = global_count = const_count = ident_count = 0;
+    reset_for_declaration(); // the local and constant tables
+    global_count = ident_count = 0;
     string_free = 0;
     reset_tree_space();
-    std::memset(local_hash, 0, sizeof(LocalEntry *) * local_buckets);
     std::memset(global_hash, 0, sizeof(GlobalEntry *) * global_buckets);
-    std::memset(const_hash, 0, sizeof(ConstEntry *) * const_buckets);
     std::memset(ident_hash, 0, sizeof(IdentEntry *) * ident_buckets);
     clear_link_list();
 }
