@@ -43,8 +43,10 @@ for bytes in 1000000 4000000; do
     outputs="${parts[*]//.gex/.u1} ${parts[*]//.gex/.u2}"
     # the plain run's files, to compare with those the timed runs leave
     rm -rf plain && mkdir plain && cp $outputs plain/
+    # one preparation per command: only gtran's outputs are removed, so its
+    # last timed run leaves its files behind for the check below
     hyperfine -N --warmup 3 --runs 50 --export-json times.json \
-      --prepare "rm -f $outputs" \
+      --prepare "rm -f $outputs" --prepare true --prepare true \
       -n gtran "$gtran -s $sizes ${parts[*]}" \
       -n luac "luac5.4 -p all.lua" \
       -n cat "cat ${parts[*]}"

@@ -498,6 +498,17 @@ inline void fast_commit(const FastPosition &pos, int c) {
     lookahead_char = c;
 }
 
+// Copies the n bytes of a token's text at from to string space at to.  Most
+// texts are short: when 16 bytes fit both in the input buffer and in string
+// space they are moved at once (the bytes past n land in free string space,
+// which the next text overwrites).
+inline void copy_text(char *to, const unsigned char *from, size_t n) {
+    if (n <= 16 && from + 16 <= input_buffer + input_block && to + 16 <= string_base + string_limit)
+        std::memcpy(to, from, 16);
+    else
+        std::memcpy(to, from, n);
+}
+
 // Bytes an operator may need after its first character.
 constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
 
@@ -549,7 +560,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         token_column = pos.column;
         char *text = string_base + string_free;
         text[0] = static_cast<char>(c);
-        std::memcpy(text + 1, pos.next, rest);
+        copy_text(text + 1, pos.next, rest);
         text[rest + 1] = 0;
         pos.next = run;
         pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
@@ -581,7 +592,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         token_column = pos.column;
         char *text = string_base + string_free;
         text[0] = static_cast<char>(c);
-        std::memcpy(text + 1, pos.next, rest);
+        copy_text(text + 1, pos.next, rest);
         text[rest + 1] = 0;
         pos.next = run;
         pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
@@ -590,7 +601,34 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         token_leaf = make_node1(NK_INT, token_line, token_column, name);
         return TOKEN_INTLIT;
     }
-    if (c == '"' || c == '\'' || pos.end - pos.next < FAST_OPERATOR_ROOM) {
+    if (c == '"' || c == '\'') {
+        // A literal closed on its line without escapes, tabs or other
+        // control characters, and without "_" (which may continue it).
+        const unsigned char *run = pos.next;
+        while (run < pos.end && *run >= ' ' && *run != c && *run != '\\' && *run != '_')
+            ++run;
+        size_t n = static_cast<size_t>(run - pos.next);
+        if (run == pos.end || *run != c || string_free + n + 1 > string_limit) {
+            fast_commit(pos, c);
+            return 0;
+        }
+        previous_line = token_line;
+        token_line = pos.line;
+        token_column = pos.column;
+        char *text = string_base + string_free;
+        copy_text(text, pos.next, n);
+        text[n] = 0;
+        pos.next = run + 1;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
+        fast_commit(pos, ' ');
+        int length = static_cast<int>(n + 1);
+        uint16_t name = intern_text(length);
+        bool is_string = c == '"';
+        token_leaf = make_node2(is_string ? NK_STR : NK_CSET, token_line, token_column, name,
+                                static_cast<uint16_t>(length));
+        return is_string ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
+    }
+    if (pos.end - pos.next < FAST_OPERATOR_ROOM) {
         fast_commit(pos, c);
         return 0;
     }
