@@ -32,15 +32,32 @@ for bytes in 1000000 4000000; do
     cd "$dir"
     parts=(part*.gex)
     # every source must translate cleanly, or the timing means nothing
-    "$gtran" -s $sizes "${parts[@]}"
+    "$gtran" -s $sizes "${parts[@]}" > plain.messages 2>&1
+    if [ -s plain.messages ]; then
+      echo "gtran reported diagnostics on the benchmark sources:" >&2
+      cat plain.messages >&2
+      exit 1
+    fi
     luac5.4 -p all.lua
     # each timed translation creates its output files, as a first one does
     outputs="${parts[*]//.gex/.u1} ${parts[*]//.gex/.u2}"
+    # the plain run's files, to compare with those the timed runs leave
+    rm -rf plain && mkdir plain && cp $outputs plain/
+    # one preparation per command: only gtran's outputs are removed, so its
+    # last timed run leaves its files behind for the check below
     hyperfine -N --warmup 3 --runs 50 --export-json times.json \
-      --prepare "rm -f $outputs" \
+      --prepare "rm -f $outputs" --prepare true --prepare true \
       -n gtran "$gtran -s $sizes ${parts[*]}" \
       -n luac "luac5.4 -p all.lua" \
       -n cat "cat ${parts[*]}"
+    # the last timed run must have written exactly what the plain run wrote
+    for f in $outputs; do
+      if ! cmp -s "$f" "plain/$f"; then
+        echo "the timed run's $dir/$f differs from the plain run's" >&2
+        exit 1
+      fi
+    done
+    echo "$dir: the timed run's outputs equal the plain run's"
     # Instruction counts do not depend on what else the machine is doing.
     if command -v perf > /dev/null && perf stat -e instructions true > /dev/null 2>&1; then
       count() { perf stat -x, -e instructions "$@" 2>&1 > /dev/null | awk -F, '/instructions/ {print $1}'; }

@@ -116,6 +116,30 @@ TEST(Scanner, PositionsAndInsertedSemicolon) {
     EXPECT_EQ(tokens[5].kind, 0);
 }
 
+// The scanner reads its source in 64 KiB blocks.  A first line of every
+// length around a block puts each byte of the lines after it, and the end of
+// the comment itself, at the end of a block in turn: the tokens, their lines
+// and columns must be those of a short first line.
+TEST(Scanner, TokensAcrossTheEndOfAnInputBlock) {
+    const std::string rest = "\tabc_12 := while1 + 12345 ~===:= \"s\\tq\" 3.5e2 16rFF\b\r"
+                             "   # note\n   if x then y(100) else 'cs'\n";
+    auto positions = [](const std::vector<ScannedToken> &tokens) {
+        std::string out;
+        for (const ScannedToken &t : tokens)
+            out += t.text + "@" + std::to_string(t.line) + ":" + std::to_string(t.column) + " ";
+        return out;
+    };
+    const std::string expected = positions(scan_text("#\n" + rest));
+    EXPECT_EQ(expected, "abc_12@2:9 :=@2:16 while1@2:19 +@2:26 i:12345@2:28 ~===:=@2:34 "
+                        "s\"s\\011q\"@2:41 r:3.5e2@2:48 i:16rFF@2:54 ;*@2:0 [if]@3:4 x@3:7 "
+                        "[then]@3:9 y@3:14 (@3:15 i:100@3:16 )@3:19 [else]@3:21 c'cs'@3:26 $@0:0 ");
+    constexpr size_t block = 1 << 16;
+    for (size_t first = block - rest.size() - 2; first <= block + 2; ++first) {
+        std::string source = "#" + std::string(first - 2, 'c') + "\n" + rest;
+        ASSERT_EQ(positions(scan_text(source)), expected) << "first line of " << first << " bytes";
+    }
+}
+
 TEST(Scanner, LeafKinds) {
     auto tokens = scan_text("x while 1 1.0 \"s\" 'c' +");
     std::vector<int> kinds;

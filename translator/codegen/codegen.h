@@ -28,16 +28,15 @@ extern const InstructionInfo instruction_info[INSTR_COUNT];
 // ---- procedure file (.u1) --------------------------------------------------
 // One line each, in the formats later stages of the tool chain read.  Each
 // writer serves the instructions of one shape.
-void out_op(Instruction op);                        // "\t%s\n"
-void out_op_label(Instruction op, int label);       // "\t%s\tL%d\n"
-void out_op_int(Instruction op, int number);        // "\t%s\t%d\n"
+// out_op(op)                 "\t%s\n"
+// out_op_label(op, label)    "\t%s\tL%d\n"
+// out_op_int(op, number)     "\t%s\t%d\n"
+// out_label(label)           "lab L%d\n"
+// out_line(line): a line record unless `line` equals `last_line`; nothing
+// for lines <= 0.  out_line(0) followed by out_line(n) forces a record for n.
+// These are inline, in codegen/procedure_lines.h (included below).
 void out_op_text(Instruction op, const char *text); // "\t%s\t%s\n"
-void out_label(int label);                          // "lab L%d\n"
 void out_proc(const char *name);                    // "proc %s\n"
-
-// A line record unless `line` equals `last_line`; nothing for lines <= 0.
-// out_line(0) followed by out_line(n) forces a record for n.
-void out_line(int line);
 extern std::int16_t last_line; // line of the last line record; kept across procedures
 
 // The procedure file's lines are buffered: this hands them to u1_stream.  Done
@@ -46,6 +45,8 @@ extern std::int16_t last_line; // line of the last line record; kept across proc
 void flush_procedure_file();
 // Flushes the procedure file, then ends the run through fatal_error.
 [[noreturn]] void codegen_fatal(const char *message);
+
+#include "codegen/procedure_lines.h"
 
 void write_locals();    // one "local" line per local entry, in index order
 void write_constants(); // one "con" line per constant entry, in index order

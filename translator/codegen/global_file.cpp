@@ -51,7 +51,7 @@ void write_globals() {
     clear_link_list();
 
     char line[SHORT_LINE];
-    char *p = put::text(line, "global\t");
+    char *p = put::literal(line, "global\t");
     p = put::decimal(p, global_count);
     *p++ = '\n';
     put::flush(u2_stream, line, p);

@@ -1,8 +1,9 @@
-// Writers of the procedure file (.u1): instruction, label and line-record lines,
+// Writers of the procedure file (.u1): instructions with a text, procedure heads,
 // and the local and constant declarations that open each procedure.
 #include "codegen/codegen.h"
 #include "codegen/put.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string_view>
@@ -33,34 +34,15 @@ constexpr bool instructions_sorted() {
 }
 static_assert(instructions_sorted(), "instructions.def rows must be sorted by name");
 
-// The name of an instruction written with the writer of its shape.
-inline const char *name_of(Instruction op, [[maybe_unused]] InstructionShape shape) {
-    assert(op < INSTR_COUNT && instruction_info[op].shape == shape);
-    return instruction_info[op].name;
-}
-
 } // namespace
 
 namespace {
 
-// A procedure's lines are gathered here and handed to the stream in large
-// blocks: one stream call per line would cost more than the translation.
-// The buffer is emptied at the end of every procedure and before codegen
-// ends the run with a fatal error, so the file never lacks a written line.
-constexpr std::size_t BUFFER_BYTES = 1 << 16;
-constexpr std::size_t LINE_ROOM = 64; // an instruction line with its operand fits
-char buffer[BUFFER_BYTES];
-std::size_t used = 0;
-
-// Room for at least n more bytes at the returned position.
-inline char *room(std::size_t n) {
-    if (used + n > BUFFER_BYTES)
-        flush_procedure_file();
-    return buffer + used;
-}
-inline void commit(const char *end) {
-    used = static_cast<std::size_t>(end - buffer);
-}
+using procedure_lines::BUFFER_BYTES;
+using procedure_lines::commit;
+using procedure_lines::LINE_ROOM;
+using procedure_lines::op_form;
+using procedure_lines::room;
 
 // A text of any length (a name, a literal as scanned, the source name).
 void append_text(const char *s) {
@@ -89,17 +71,14 @@ struct ByteForms {
 };
 constexpr ByteForms byte_forms;
 
-// "\t<name>\t" at p; returns the position after it.
-inline char *op_prefix(char *p, const char *name) {
-    *p++ = '\t';
-    p = put::text(p, name);
-    *p++ = '\t';
-    return p;
-}
-
 } // namespace
 
+char procedure_lines::buffer[BUFFER_BYTES];
+std::size_t procedure_lines::used = 0;
+
 void flush_procedure_file() {
+    using procedure_lines::buffer;
+    using procedure_lines::used;
     if (used > 0)
         put::flush(u1_stream, buffer, buffer + used);
     used = 0;
@@ -110,67 +89,28 @@ void codegen_fatal(const char *message) {
     fatal_error(message);
 }
 
-void out_op(Instruction op) {
-    char *p = room(LINE_ROOM);
-    *p++ = '\t';
-    p = put::text(p, name_of(op, SHAPE_NONE));
-    *p++ = '\n';
-    commit(p);
-}
-
-void out_op_label(Instruction op, int label) {
-    char *p = op_prefix(room(LINE_ROOM), name_of(op, SHAPE_LABEL));
-    *p++ = 'L';
-    p = put::decimal(p, label);
-    *p++ = '\n';
-    commit(p);
-}
-
-void out_op_int(Instruction op, int number) {
-    char *p = op_prefix(room(LINE_ROOM), name_of(op, SHAPE_INT));
-    p = put::decimal(p, number);
-    *p++ = '\n';
-    commit(p);
-}
-
 void out_op_text(Instruction op, const char *text) {
-    commit(op_prefix(room(LINE_ROOM), name_of(op, SHAPE_TEXT)));
+    commit(op_form(room(LINE_ROOM), op, SHAPE_TEXT));
     append_text(text);
-    commit(put::text(room(1), "\n"));
-}
-
-void out_label(int label) {
-    char *p = put::text(room(LINE_ROOM), "lab L");
-    p = put::decimal(p, label);
-    *p++ = '\n';
-    commit(p);
+    commit(put::literal(room(1), "\n"));
 }
 
 void out_proc(const char *name) {
-    commit(put::text(room(LINE_ROOM), "proc "));
+    commit(put::literal(room(LINE_ROOM), "proc "));
     append_text(name);
-    commit(put::text(room(1), "\n"));
-}
-
-void out_line(int line) {
-    int16_t n = static_cast<int16_t>(line);
-    if (n == last_line)
-        return;
-    last_line = n;
-    if (n > 0)
-        out_op_int(INSTR_LINE, n);
+    commit(put::literal(room(1), "\n"));
 }
 
 void write_locals() {
     for (int i = 0; i < local_count; ++i) {
-        char *p = put::text(room(LINE_ROOM), "\tlocal\t");
+        char *p = put::literal(room(LINE_ROOM), "\tlocal\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, local_table[i].flags, 6);
         *p++ = ',';
         commit(p);
         append_text(text_at(local_table[i].name));
-        commit(put::text(room(1), "\n"));
+        commit(put::literal(room(1), "\n"));
     }
 }
 
@@ -180,7 +120,7 @@ void write_locals() {
 void write_constants() {
     for (int i = 0; i < const_count; ++i) {
         const ConstEntry &entry = const_table[i];
-        char *p = put::text(room(LINE_ROOM), "\tcon\t");
+        char *p = put::literal(room(LINE_ROOM), "\tcon\t");
         p = put::decimal(p, i);
         *p++ = ',';
         p = put::octal(p, entry.flags, 6);
@@ -188,18 +128,20 @@ void write_constants() {
         if (entry.flags & (LIT_INT | LIT_REAL)) {
             commit(p);
             append_text(text_at(entry.text));
-            commit(put::text(room(1), "\n"));
+            commit(put::literal(room(1), "\n"));
             continue;
         }
         int count = entry.length - 1;
         p = put::decimal(p, count);
         commit(p);
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text_at(entry.text));
-        for (int k = 0; k < count; ++k) {
-            p = room(4);
-            std::memcpy(p, byte_forms.text[bytes[k]], 4);
-            commit(p + 4);
+        for (int k = 0; k < count;) {
+            int chunk = std::min(count - k, static_cast<int>(BUFFER_BYTES / 8));
+            p = room(4 * static_cast<std::size_t>(chunk));
+            for (int end = k + chunk; k < end; ++k, p += 4)
+                std::memcpy(p, byte_forms.text[bytes[k]], 4);
+            commit(p);
         }
-        commit(put::text(room(1), "\n"));
+        commit(put::literal(room(1), "\n"));
     }
 }

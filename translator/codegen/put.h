@@ -7,27 +7,62 @@
 
 namespace put {
 
+// "00" .. "99": two decimal digits per table step halve the divisions.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs digit_pairs;
+
 // Appends the decimal form of n at p; returns the position after it.  The
-// digits are counted first and then stored from the last one back.
+// digits are formed from the last pair back in a scratch area and copied.
 inline char *decimal(char *p, long n) {
     unsigned long v = static_cast<unsigned long>(n);
     if (n < 0) {
         *p++ = '-';
         v = 0ul - v;
     }
-    int digits = 1;
-    for (unsigned long rest = v; rest >= 10; rest /= 10)
-        ++digits;
-    char *end = p + digits;
-    do {
-        *--end = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    return p + digits;
+    if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
+    if (v < 100) {
+        std::memcpy(p, digit_pairs.text + 2 * v, 2);
+        return p + 2;
+    }
+    char scratch[24];
+    char *end = scratch + sizeof scratch;
+    char *q = end;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, digit_pairs.text + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        q -= 2;
+        std::memcpy(q, digit_pairs.text + 2 * v, 2);
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    std::size_t length = static_cast<std::size_t>(end - q);
+    std::memcpy(p, q, length);
+    return p + length;
 }
 
 // Appends n in octal, zero-padded to at least `width` digits (the %0Wo form).
 inline char *octal(char *p, unsigned long n, int width) {
+    if (width == 6 && n < 01000000) { // the flag words: always six digits
+        for (int k = 5; k >= 0; --k) {
+            p[k] = static_cast<char>('0' + (n & 7));
+            n >>= 3;
+        }
+        return p + 6;
+    }
     char digits[24];
     int k = 0;
     do {
@@ -39,6 +74,13 @@ inline char *octal(char *p, unsigned long n, int width) {
     while (k > 0)
         *p++ = digits[--k];
     return p;
+}
+
+// Appends a text written in the code, its length known at compile time.
+template <std::size_t N>
+inline char *literal(char *p, const char (&s)[N]) {
+    std::memcpy(p, s, N - 1);
+    return p + (N - 1);
 }
 
 // Appends a zero-terminated text of known-short length.

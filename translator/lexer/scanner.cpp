@@ -1,6 +1,7 @@
 // Scanner: tokens and their tree leaves from the characters of a source.
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
@@ -147,6 +148,25 @@ inline int next_char() {
     return c;
 }
 
+// The bytes of input_buffer from input_next on that `accept` takes, all
+// printable (one column each), consumed at once: the fast path of runs of
+// blanks, comment text and identifier letters.  Stops at the end of the
+// buffer; the caller goes on through next_char.  Returns how many.
+template <typename Accept>
+inline size_t take_run(Accept accept) {
+    if (has_pushed_back)
+        return 0;
+    const unsigned char *start = input_buffer + input_next;
+    const unsigned char *end = input_buffer + input_end;
+    const unsigned char *q = start;
+    while (q < end && accept(*q))
+        ++q;
+    size_t n = static_cast<size_t>(q - start);
+    input_next += n;
+    source_column = static_cast<int16_t>(source_column + static_cast<int>(n));
+    return n;
+}
+
 void push_back(int c) {
     pushed_back_char = c;
     has_pushed_back = true;
@@ -159,13 +179,32 @@ inline void store_byte(uint32_t &p, int byte) {
     string_base[p++] = static_cast<char>(byte);
 }
 
+// The general scanners of single tokens below stay out of line: next_token,
+// which holds the fast path, then saves fewer registers on each call.
+
 // Identifier or reserved word starting with c.  Returns the token code.
-int scan_identifier(int c) {
+[[gnu::noinline]] int scan_identifier(int c) {
     uint32_t p = string_free;
-    do {
-        store_byte(p, c);
+    store_byte(p, c);
+    for (;;) {
+        // The letters still in the buffer are copied at once when they all
+        // fit; otherwise one at a time, so that a full string space is
+        // reported at the same byte.
+        const unsigned char *run = input_buffer + input_next;
+        size_t room = string_limit - p;
+        size_t n = take_run([&](unsigned char b) { return (char_class(b) & CC_IDENT) != 0; });
+        if (n > room) { // give the run back and store it byte by byte
+            input_next -= n;
+            source_column = static_cast<int16_t>(source_column - static_cast<int>(n));
+        } else {
+            std::memcpy(string_base + p, run, n);
+            p += static_cast<uint32_t>(n);
+        }
         c = next_char();
-    } while (char_class(c) & CC_IDENT);
+        if (!(char_class(c) & CC_IDENT))
+            break;
+        store_byte(p, c);
+    }
     store_byte(p, 0);
     lookahead_char = c;
     // Reserved words are lower case and of few lengths per first letter.
@@ -193,7 +232,7 @@ inline bool is_digit(int c) {
 }
 
 // Number starting with the digit c: decimal integer, real, or radix literal.
-int scan_number(int c) {
+[[gnu::noinline]] int scan_number(int c) {
     // Any radix above 36 is invalid; holding v at 37 keeps long digit runs
     // from overflowing without changing which digits a radix accepts.
     constexpr int radix_ceiling = 37;
@@ -326,7 +365,7 @@ int scan_escape(int d) {
 }
 
 // String (quote ") or cset (quote ') literal; the opening quote is read.
-int scan_quoted(int quote) {
+[[gnu::noinline]] int scan_quoted(int quote) {
     uint32_t start = string_free;
     uint32_t p = start;
     uint32_t continuation = 0;
@@ -391,7 +430,7 @@ int scan_quoted(int quote) {
 }
 
 // Operator starting with c; 0 when the characters form no operator.
-int scan_operator(int c) {
+[[gnu::noinline]] int scan_operator(int c) {
     const OperatorRow *row = &operator_table[operator_start_row[c & 255]];
     if (c == END_OF_INPUT) // only the start table's default row matches it
         row = &operator_table[operator_start_row[0]];
@@ -415,6 +454,214 @@ int scan_operator(int c) {
     }
 }
 
+// ---- the fast path ----
+// Most tokens lie wholly inside the input buffer: blanks, comments,
+// identifiers, reserved words, decimal integers and operators are scanned
+// there with a local position, line and column that follow next_char's rules
+// byte for byte.  Whatever the fast path does not take (the end of the
+// buffer, literals, reals and radix integers, invalid characters, a full
+// string space) it leaves to the general scanner from the same point.
+struct FastPosition {
+    const unsigned char *next; // next unread byte
+    const unsigned char *end;  // end of the bytes in the buffer
+    int16_t line;
+    int16_t column;
+};
+
+// Takes the byte at pos.next, which must exist, as next_char would.
+inline int fast_char(FastPosition &pos) {
+    int c = *pos.next++;
+    if (c >= ' ') {
+        pos.column = static_cast<int16_t>(pos.column + 1);
+        return c;
+    }
+    switch (c) {
+    case '\b':
+        if (pos.column != 0)
+            pos.column = static_cast<int16_t>(pos.column - 1);
+        break;
+    case '\t': pos.column = static_cast<int16_t>((pos.column | 7) + 1); break;
+    case '\n':
+        pos.line = static_cast<int16_t>(pos.line + 1);
+        pos.column = 0;
+        break;
+    default: pos.column = static_cast<int16_t>(pos.column + 1); break;
+    }
+    return c;
+}
+
+// Hands the position back to the general scanner, c its lookahead.
+inline void fast_commit(const FastPosition &pos, int c) {
+    input_next = static_cast<size_t>(pos.next - input_buffer);
+    source_line = pos.line;
+    source_column = pos.column;
+    lookahead_char = c;
+}
+
+// Copies the n bytes of a token's text at from to string space at to.  Most
+// texts are short: when 16 bytes fit both in the input buffer and in string
+// space they are moved at once (the bytes past n land in free string space,
+// which the next text overwrites).
+inline void copy_text(char *to, const unsigned char *from, size_t n) {
+    if (n <= 16 && from + 16 <= input_buffer + input_block && to + 16 <= string_base + string_limit)
+        std::memcpy(to, from, 16);
+    else
+        std::memcpy(to, from, n);
+}
+
+// Bytes an operator may need after its first character.
+constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
+
+// One token by the fast path, or 0 when the general scanner must go on (the
+// position committed).  Counts the line ends passed like the blank loop;
+// in_comment tells the general scanner that the buffer ended inside a comment.
+int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
+    if (has_pushed_back || lookahead_char == END_OF_INPUT)
+        return 0;
+    FastPosition pos{input_buffer + input_next, input_buffer + input_end, source_line,
+                     source_column};
+    int c = lookahead_char;
+    while (in_comment || c == '#' || is_space(c)) {
+        if (c == '\n') {
+            newlines++;
+            in_comment = false;
+        } else if (c == '#') {
+            in_comment = true;
+        }
+        // a run of spaces, or the printable text of a comment
+        const unsigned char *run = pos.next;
+        if (in_comment)
+            while (run < pos.end && *run >= ' ')
+                ++run;
+        else
+            while (run < pos.end && *run == ' ')
+                ++run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+        pos.next = run;
+        if (pos.next == pos.end) {
+            fast_commit(pos, c);
+            return 0; // the blank loop goes on (c is blank, so it loops again)
+        }
+        c = fast_char(pos);
+    }
+    uint8_t cls = char_class(c);
+    int code;
+    if (cls & CC_IDENT_START) {
+        const unsigned char *run = pos.next;
+        while (run < pos.end && (char_class(*run) & CC_IDENT))
+            ++run;
+        size_t rest = static_cast<size_t>(run - pos.next);
+        if (run == pos.end || string_free + rest + 2 > string_limit) {
+            fast_commit(pos, c);
+            return 0;
+        }
+        previous_line = token_line;
+        token_line = pos.line;
+        token_column = pos.column;
+        char *text = string_base + string_free;
+        text[0] = static_cast<char>(c);
+        copy_text(text + 1, pos.next, rest);
+        text[rest + 1] = 0;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        size_t length = rest + 1;
+        const TokenEntry *reserved = nullptr;
+        if (may_be_reserved(static_cast<unsigned char>(c), length))
+            reserved = reserved_word(text, length);
+        if (reserved != nullptr) {
+            token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
+            return reserved->code;
+        }
+        uint16_t name = intern_text(static_cast<int>(length + 1));
+        token_leaf = make_node1(NK_IDENT, token_line, token_column, name);
+        return TOKEN_IDENT;
+    }
+    if (cls & CC_DIGIT) {
+        const unsigned char *run = pos.next;
+        while (run < pos.end && (char_class(*run) & CC_DIGIT))
+            ++run;
+        size_t rest = static_cast<size_t>(run - pos.next);
+        if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
+            *run == 'R' || string_free + rest + 2 > string_limit) {
+            fast_commit(pos, c);
+            return 0;
+        }
+        previous_line = token_line;
+        token_line = pos.line;
+        token_column = pos.column;
+        char *text = string_base + string_free;
+        text[0] = static_cast<char>(c);
+        copy_text(text + 1, pos.next, rest);
+        text[rest + 1] = 0;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        uint16_t name = intern_text(static_cast<int>(rest + 2));
+        token_leaf = make_node1(NK_INT, token_line, token_column, name);
+        return TOKEN_INTLIT;
+    }
+    if (c == '"' || c == '\'') {
+        // A literal closed on its line without escapes, tabs or other
+        // control characters, and without "_" (which may continue it).
+        const unsigned char *run = pos.next;
+        while (run < pos.end && *run >= ' ' && *run != c && *run != '\\' && *run != '_')
+            ++run;
+        size_t n = static_cast<size_t>(run - pos.next);
+        if (run == pos.end || *run != c || string_free + n + 1 > string_limit) {
+            fast_commit(pos, c);
+            return 0;
+        }
+        previous_line = token_line;
+        token_line = pos.line;
+        token_column = pos.column;
+        char *text = string_base + string_free;
+        copy_text(text, pos.next, n);
+        text[n] = 0;
+        pos.next = run + 1;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
+        fast_commit(pos, ' ');
+        int length = static_cast<int>(n + 1);
+        uint16_t name = intern_text(length);
+        bool is_string = c == '"';
+        token_leaf = make_node2(is_string ? NK_STR : NK_CSET, token_line, token_column, name,
+                                static_cast<uint16_t>(length));
+        return is_string ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
+    }
+    if (pos.end - pos.next < FAST_OPERATOR_ROOM) {
+        fast_commit(pos, c);
+        return 0;
+    }
+    const OperatorRow *row = &operator_table[operator_start_row[c]];
+    if (row->action == OP_INVALID) {
+        fast_commit(pos, c);
+        return 0;
+    }
+    previous_line = token_line;
+    token_line = pos.line;
+    token_column = pos.column;
+    for (;;) {
+        if (row->action == OP_NEXT) {
+            row = &operator_table[operator_subtable[row->target]];
+            c = fast_char(pos);
+            while (row->character != 0 && row->character != c)
+                row++;
+            continue;
+        }
+        if (row->action == OP_INVALID) { // a longer operator broken off: as the general scanner
+            fast_commit(pos, c);
+            error_at_token("invalid character");
+            lookahead_char = ' ';
+            return 0;
+        }
+        break;
+    }
+    fast_commit(pos, row->action == OP_KEEP ? c : ' ');
+    code = row->target;
+    token_leaf = make_node1(NK_OP, token_line, token_column, static_cast<uint16_t>(code));
+    return code;
+}
+
 } // namespace
 
 int next_token() {
@@ -428,9 +675,10 @@ int next_token() {
     } else {
         int newlines = 0;
         int16_t previous_line;
-        for (;;) {
+        bool in_comment = false;
+        code = fast_token(newlines, previous_line, in_comment);
+        for (; code == 0; in_comment = false) {
             int c = lookahead_char;
-            bool in_comment = false;
             while (c != END_OF_INPUT && (in_comment || c == '#' || is_space(c))) {
                 if (c == '\n') {
                     newlines++;
@@ -438,6 +686,12 @@ int next_token() {
                 } else if (c == '#') {
                     in_comment = true;
                 }
+                // Runs of spaces, and the printable text of a comment, are
+                // passed over in the buffer.
+                if (in_comment)
+                    take_run([](unsigned char b) { return b >= ' '; });
+                else
+                    take_run([](unsigned char b) { return b == ' '; });
                 c = next_char();
             }
             previous_line = token_line;

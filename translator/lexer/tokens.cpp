@@ -179,6 +179,30 @@ constexpr std::array<uint8_t, reserved_count> build_reserved_lengths() {
 }
 constexpr auto reserved_length = build_reserved_lengths();
 
+// Reserved words by a hash of their length and first and last letters, with
+// linear probing; -1 marks an empty slot.  The scanner asks for every
+// identifier that passes may_be_reserved, so one probe mostly decides.
+constexpr int reserved_slots = 128;
+constexpr unsigned reserved_hash(unsigned char first, unsigned char last, size_t length) {
+    return (first * 7u + last * 3u + static_cast<unsigned>(length) * 13u) & (reserved_slots - 1);
+}
+constexpr std::array<int8_t, reserved_slots> build_reserved_slots() {
+    std::array<int8_t, reserved_slots> slots{};
+    for (auto &slot : slots)
+        slot = -1;
+    for (int i = 0; i < reserved_count; i++) {
+        std::string_view name(token_table[first_reserved + i].name);
+        unsigned h = reserved_hash(static_cast<unsigned char>(name.front()),
+                                   static_cast<unsigned char>(name.back()), name.size());
+        while (slots[h] >= 0)
+            h = (h + 1) & (reserved_slots - 1);
+        slots[h] = static_cast<int8_t>(i);
+    }
+    return slots;
+}
+constexpr auto reserved_slot = build_reserved_slots();
+static_assert(reserved_count < reserved_slots / 2, "the reserved-word slots stay sparse");
+
 // Bit n of entry l is set when some reserved word starts with letter l and
 // has n letters, so most identifiers are rejected without a comparison.
 constexpr std::array<uint16_t, 26> build_length_masks() {
@@ -232,13 +256,17 @@ const TokenEntry *reserved_word(const char *text, size_t length) {
     unsigned char first = static_cast<unsigned char>(text[0]);
     if (!may_be_reserved(first, length))
         return nullptr;
-    for (const TokenEntry *entry = reserved_index[first - 'a'];
-         entry != nullptr && entry->code >= TOKEN_BREAK && entry->code <= TOKEN_WHILE &&
-         entry->name[0] == text[0];
-         entry++) {
-        if (reserved_length[entry->code - TOKEN_BREAK] == length &&
-            std::memcmp(entry->name, text, length) == 0)
-            return entry;
+    unsigned h = reserved_hash(first, static_cast<unsigned char>(text[length - 1]), length);
+    for (; reserved_slot[h] >= 0; h = (h + 1) & (reserved_slots - 1)) {
+        int i = reserved_slot[h];
+        if (reserved_length[i] != length)
+            continue;
+        const char *name = token_table[first_reserved + i].name;
+        size_t k = 0;
+        while (k < length && name[k] == text[k])
+            ++k;
+        if (k == length)
+            return &token_table[first_reserved + i];
     }
     return nullptr;
 }

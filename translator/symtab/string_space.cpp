@@ -41,15 +41,37 @@ constexpr Keyword keyword_table[] = {
 
 } // namespace
 
+namespace {
+
+// Whether the n bytes at a and b are equal; the texts are short, so eight
+// bytes are compared at a time without a library call.
+inline bool same_bytes(const char *a, const char *b, int n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
+} // namespace
+
 uint16_t intern_text(int length) {
     const unsigned char *text = reinterpret_cast<const unsigned char *>(string_base + string_free);
-    uint16_t sum = 0;
+    uint32_t hash = 2166136261u;
     for (int i = 0; i < length; i++)
-        sum = static_cast<uint16_t>(sum + text[i]);
+        hash = (hash ^ text[i]) * 16777619u;
+    hash ^= hash >> 15;
 
-    IdentEntry **link = &ident_hash[sum & ident_mask];
+    IdentEntry **link = &ident_hash[hash & ident_mask];
     for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
-        if (entry->length == length && std::memcmp(string_base + entry->text, text, length) == 0)
+        if (entry->hash == hash && entry->length == length &&
+            same_bytes(string_base + entry->text, string_base + string_free, length))
             return entry->text;
         link = &entry->blink;
     }
@@ -62,6 +84,7 @@ uint16_t intern_text(int length) {
     entry->blink = nullptr;
     entry->text = static_cast<uint16_t>(string_free);
     entry->length = static_cast<uint16_t>(length);
+    entry->hash = hash;
     *link = entry;
     string_free += static_cast<uint32_t>(length);
     return entry->text;

@@ -8,6 +8,7 @@ struct IdentEntry {
     IdentEntry *blink; // next entry of the same bucket, in order first seen
     uint16_t text;     // text position
     uint16_t length;   // bytes including the zero byte
+    uint32_t hash;     // of the text, compared before the bytes
 };
 
 extern LocalEntry **local_hash;

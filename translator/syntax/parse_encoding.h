@@ -10,13 +10,27 @@
 // reduction of the state).
 constexpr int PARSE_COLUMNS = TOKEN_LAST - TOKEN_FIRST + 4;
 constexpr int PARSE_ERROR_TOKEN = TOKEN_ERROR;
-inline int parse_column(int token) {
+constexpr int parse_column_of(int token) {
     if (token == TOKEN_ENDMARK)
         return 0;
     if (token == PARSE_ERROR_TOKEN)
         return 1;
     if (token >= TOKEN_FIRST && token <= TOKEN_LAST)
         return token - TOKEN_FIRST + 2;
+    return PARSE_COLUMNS - 1;
+}
+// The column of every code up to TOKEN_LAST, looked up for each token read.
+struct ParseColumns {
+    uint8_t column[TOKEN_LAST + 1] = {};
+    constexpr ParseColumns() {
+        for (int token = 0; token <= TOKEN_LAST; ++token)
+            column[token] = static_cast<uint8_t>(parse_column_of(token));
+    }
+};
+inline constexpr ParseColumns parse_columns;
+inline int parse_column(int token) {
+    if (token >= 0 && token <= TOKEN_LAST)
+        return parse_columns.column[token];
     return PARSE_COLUMNS - 1;
 }
 static_assert(PARSE_COLUMNS == 114, "end marker, error token, 111 tokens, any other code");

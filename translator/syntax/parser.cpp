@@ -19,6 +19,34 @@ constexpr int ERROR_SHIFTS = 3;
 int16_t state_stack[STACK_SIZE];
 uint16_t value_stack[STACK_SIZE];
 
+// Chains of one-symbol reductions taken with the lookahead in hand.  The
+// chain from a reduction to nonterminal `left` over state `below` with
+// lookahead column `column` ends in a state that depends on nothing else, so
+// the states found are kept in a small direct-mapped memo: an operand rising
+// through the expression levels again in the same place takes one look-up
+// instead of a goto per level.  Each entry packs its key above the state.
+constexpr int CHAIN_MEMO_BITS = 12;
+constexpr uint32_t CHAIN_STATE_BITS = 9;
+static_assert(PARSE_STATES < (1 << CHAIN_STATE_BITS), "a state fits its field");
+static_assert(PARSE_GOTO_COLUMNS <= 64 && PARSE_COLUMNS <= 128, "a chain key fits 32 bits");
+uint32_t chain_memo[1 << CHAIN_MEMO_BITS];
+
+inline int chain_target(int below, int left, int column) {
+    const int16_t *gotos = parse_goto[below];
+    // Key 0 is never formed (the memo starts zeroed): its state would be 0
+    // below with the start symbol, which no one-symbol reduction reaches.
+    uint32_t key = ((static_cast<uint32_t>(below) << 6 | static_cast<uint32_t>(left)) << 7) |
+                   static_cast<uint32_t>(column);
+    uint32_t &entry = chain_memo[(key ^ (key >> CHAIN_MEMO_BITS)) & ((1u << CHAIN_MEMO_BITS) - 1)];
+    if (entry >> CHAIN_STATE_BITS == key)
+        return static_cast<int>(entry & ((1u << CHAIN_STATE_BITS) - 1));
+    int state = gotos[left];
+    for (int next; (next = parse_action[state][column]) <= -PARSE_UNIT_BASE;)
+        state = gotos[-next - PARSE_UNIT_BASE];
+    entry = key << CHAIN_STATE_BITS | static_cast<uint32_t>(state);
+    return state;
+}
+
 } // namespace
 
 int parse_source() {
@@ -65,12 +93,11 @@ int parse_source() {
                 // takes the symbol's place with the same value.  Runs of them
                 // (an operand rising through the expression levels) are
                 // followed here while the lookahead is in hand.
-                const int16_t *gotos = parse_goto[state_stack[top - 2]];
-                state = gotos[-action - PARSE_UNIT_BASE];
-                if (lookahead != NO_LOOKAHEAD) {
-                    for (int next; (next = parse_action[state][column]) <= -PARSE_UNIT_BASE;)
-                        state = gotos[-next - PARSE_UNIT_BASE];
-                }
+                int left = -action - PARSE_UNIT_BASE;
+                if (lookahead != NO_LOOKAHEAD)
+                    state = chain_target(state_stack[top - 2], left, column);
+                else
+                    state = parse_goto[state_stack[top - 2]][left];
                 state_stack[top - 1] = static_cast<int16_t>(state);
                 continue;
             }

@@ -1,5 +1,6 @@
 // Syntax tree: nodes laid out as runs of 16-bit words in tree space.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 // Node kinds, from node_kinds.def; the number is stored in a node's first word.
@@ -53,13 +54,62 @@ extern uint16_t *tree_base;
 extern uint32_t tree_free;
 extern uint32_t tree_limit;
 
+// Ends the run: a node does not fit in tree space.
+[[noreturn]] void tree_space_full();
+
+// Takes n words; a node that ends exactly at the limit fits.  Inline, with
+// the node builders: the scanner and the grammar actions make a node for
+// nearly every token.
+inline TreeRef take_tree_words(uint32_t n) {
+    uint32_t start = tree_free;
+    if (start + n > tree_limit)
+        tree_space_full();
+    tree_free = start + n;
+    return static_cast<TreeRef>(start);
+}
+
+// A node of n operands; its kind must have n (node_kinds.def).
+inline TreeRef start_tree_node(uint32_t words, int kind, int line, int column) {
+    assert(is_node_kind(kind) && node_kind_info(kind).operands + 3u == words);
+    TreeRef n = take_tree_words(words);
+    tree_base[n] = static_cast<uint16_t>(kind);
+    tree_base[n + 1] = static_cast<uint16_t>(line);
+    tree_base[n + 2] = static_cast<uint16_t>(column);
+    return n;
+}
+
 TreeRef make_bare(int kind);
-TreeRef make_node0(int kind, int line, int column);
-TreeRef make_node1(int kind, int line, int column, uint16_t op1);
-TreeRef make_node2(int kind, int line, int column, uint16_t op1, uint16_t op2);
-TreeRef make_node3(int kind, int line, int column, uint16_t op1, uint16_t op2, uint16_t op3);
-TreeRef make_node4(int kind, int line, int column, uint16_t op1, uint16_t op2, uint16_t op3,
-                   uint16_t op4);
+inline TreeRef make_node0(int kind, int line, int column) {
+    return start_tree_node(3, kind, line, column);
+}
+inline TreeRef make_node1(int kind, int line, int column, uint16_t op1) {
+    TreeRef n = start_tree_node(4, kind, line, column);
+    tree_base[n + 3] = op1;
+    return n;
+}
+inline TreeRef make_node2(int kind, int line, int column, uint16_t op1, uint16_t op2) {
+    TreeRef n = start_tree_node(5, kind, line, column);
+    tree_base[n + 3] = op1;
+    tree_base[n + 4] = op2;
+    return n;
+}
+inline TreeRef make_node3(int kind, int line, int column, uint16_t op1, uint16_t op2,
+                          uint16_t op3) {
+    TreeRef n = start_tree_node(6, kind, line, column);
+    tree_base[n + 3] = op1;
+    tree_base[n + 4] = op2;
+    tree_base[n + 5] = op3;
+    return n;
+}
+inline TreeRef make_node4(int kind, int line, int column, uint16_t op1, uint16_t op2, uint16_t op3,
+                          uint16_t op4) {
+    TreeRef n = start_tree_node(7, kind, line, column);
+    tree_base[n + 3] = op1;
+    tree_base[n + 4] = op2;
+    tree_base[n + 5] = op3;
+    tree_base[n + 6] = op4;
+    return n;
+}
 // Empties tree space (after each procedure and before each source).
 void reset_tree_space();
 
