@@ -1,0 +1,11 @@
+; alloc: builds, walks and drops short lists, 1.2 million conses
+(defun build (k acc)
+  (if (= k 0) acc (build (1- k) (cons k acc))))
+(defun walk (l acc)
+  (if (null l) acc (walk (cdr l) (rem (+ acc (car l)) 9973))))
+(setq total 0)
+(dotimes (i 200)
+  (dotimes (j 300)
+    (setq total (walk (build 20 nil) total))))
+(print total)
+(exit)

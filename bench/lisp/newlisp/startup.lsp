@@ -1,0 +1,2 @@
+(println 0)
+(exit)

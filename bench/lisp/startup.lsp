@@ -1,0 +1,3 @@
+; startup: start and exit
+(print 0)
+(exit)

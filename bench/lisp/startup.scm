@@ -1,0 +1,2 @@
+(display 0) (newline)
+(quit)

@@ -1,0 +1,11 @@
+; strings: strcat, substr, explode/implode, itoa/atoi in a loop
+(setq total 0)
+(dotimes (i 250)
+  (dotimes (j 400)
+    (setq s (strcat "x" (itoa j) "y"))
+    (setq n (atoi (substr s 2)))
+    (setq c (length (explode s)))
+    (setq m (strlen (symbol-name (implode (explodec (substr s 1 3))))))
+    (setq total (rem (+ total n c m) 9973))))
+(print total)
+(exit)

@@ -1,0 +1,6 @@
+; tak: the Takeuchi function
+(defun tak (x y z)
+  (if (not (< y x)) z
+    (tak (tak (1- x) y z) (tak (1- y) z x) (tak (1- z) x y))))
+(print (tak 22 16 8))
+(exit)
