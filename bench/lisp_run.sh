@@ -53,7 +53,7 @@ peer_cmd() {
 
 peers="orvel picolisp newlisp tinyscheme"
 while read -r name expected; do
-  names=() cmds=()
+  names=() cmds=() timed=()
   for p in $peers; do
     cmd=$(peer_cmd "$p" "$name")
     [ -n "$cmd" ] || continue
@@ -62,14 +62,14 @@ while read -r name expected; do
       echo "$name: $p printed '$got', expected $expected; left out" >&2
       continue
     fi
-    names+=(-n "$p") cmds+=("$cmd < /dev/null")
+    names+=(-n "$p") cmds+=("$cmd < /dev/null") timed+=("$p")
     if [ "$perf_ok" = 1 ]; then
       n=$(perf stat -x, -e instructions sh -c "$cmd < /dev/null > /dev/null 2>&1" 2>&1 \
         | awk -F, '/instructions/ {print $1}')
       echo "$name $p $n" >> "$out/instructions.txt"
     fi
   done
-  echo "$name: every program printed $expected"
+  echo "$name: ${timed[*]} printed $expected"
   hyperfine --warmup 1 --runs "$runs" --export-json "$out/$name.json" \
     "${names[@]}" "${cmds[@]}" > /dev/null
 done < expected.txt

@@ -20,26 +20,6 @@ namespace {
 // that a program looping for ever costs a small fraction of a second.
 constexpr long step_budget = 20000;
 
-// Known faults of the interpreter, mended elsewhere, that the campaign is
-// not to find again and again: setting or binding *oblist* crashes the
-// reader, and heap growth costs a collection per segment, so that a small
-// segment size (alloc) makes a growing structure take minutes.  Inputs that
-// name either word are skipped until those mends land.
-bool names_known_fault(const uint8_t *data, size_t size) {
-    static const char *const words[] = {"oblist", "alloc"};
-    for (const char *word : words) {
-        size_t n = std::strlen(word);
-        for (size_t i = 0; i + n <= size; i++) {
-            size_t j = 0;
-            while (j < n && (data[i + j] | 0x20) == word[j])
-                j++;
-            if (j == n)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -53,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace orvel;
-    if (size == 0 || names_known_fault(data, size))
+    if (size == 0)
         return 0;
     // The console is the process's standard input; glibc lets a program
     // point stdin at another stream, here the input in memory.
