@@ -509,6 +509,25 @@ inline void copy_text(char *to, const unsigned char *from, size_t n) {
         std::memcpy(to, from, n);
 }
 
+// Starts a token at pos: its first character c and the run of characters
+// up to run are copied into string space, NUL-terminated, and the scan moves
+// past them.  The caller has checked that the run fits.
+inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run,
+                            int16_t &previous_line) {
+    size_t rest = static_cast<size_t>(run - pos.next);
+    previous_line = token_line;
+    token_line = pos.line;
+    token_column = pos.column;
+    char *text = string_base + string_free;
+    text[0] = static_cast<char>(c);
+    copy_text(text + 1, pos.next, rest);
+    text[rest + 1] = 0;
+    pos.next = run;
+    pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+    fast_commit(pos, fast_char(pos));
+    return text;
+}
+
 // Bytes an operator may need after its first character.
 constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
 
@@ -555,16 +574,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
             fast_commit(pos, c);
             return 0;
         }
-        previous_line = token_line;
-        token_line = pos.line;
-        token_column = pos.column;
-        char *text = string_base + string_free;
-        text[0] = static_cast<char>(c);
-        copy_text(text + 1, pos.next, rest);
-        text[rest + 1] = 0;
-        pos.next = run;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
-        fast_commit(pos, fast_char(pos));
+        char *text = take_token_run(pos, c, run, previous_line);
         size_t length = rest + 1;
         const TokenEntry *reserved = nullptr;
         if (may_be_reserved(static_cast<unsigned char>(c), length))
@@ -587,16 +597,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
             fast_commit(pos, c);
             return 0;
         }
-        previous_line = token_line;
-        token_line = pos.line;
-        token_column = pos.column;
-        char *text = string_base + string_free;
-        text[0] = static_cast<char>(c);
-        copy_text(text + 1, pos.next, rest);
-        text[rest + 1] = 0;
-        pos.next = run;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
-        fast_commit(pos, fast_char(pos));
+        take_token_run(pos, c, run, previous_line);
         uint16_t name = intern_text(static_cast<int>(rest + 2));
         token_leaf = make_node1(NK_INT, token_line, token_column, name);
         return TOKEN_INTLIT;
