@@ -3,9 +3,10 @@
 # starts with: input nested 100,000 deep (lists or quotes) and a runaway
 # recursion each end in the abort "stack overflow", and the session reads on.
 #
-#   stack_guard.sh ORVEL
+#   stack_guard.sh ORVEL [plain|sanitized]
 set -u
 orvel=$(realpath "$1")
+build=${2:-plain}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -41,6 +42,13 @@ for setting in "16 0" "48 0" "48 24" "8192 0" "8192 2040" "unlimited 0"; do
   # few KiB) says nothing about orvel: skipped.
   if ! (export_environment "$env_kib" && ulimit -s "$limit" && exec true); then
     echo "skipped: no program starts with stack limit $limit KiB, environment $env_kib KiB"
+    continue
+  fi
+  # The sanitizer runtime needs more stack of its own than the smallest
+  # limits leave before the interpreter's thread exists; there the guard is
+  # checked from 64 KiB up (the plain build checks every limit).
+  if [ "$build" = sanitized ] && [ "$limit" != unlimited ] && [ "$limit" -lt 64 ]; then
+    echo "skipped in the sanitizer build: stack limit $limit KiB"
     continue
   fi
   for input in lists quotes recursion; do
