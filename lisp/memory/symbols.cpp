@@ -43,6 +43,7 @@ Node *make_symbol(const char *name, int kind) {
     symbol.value = new_node(SYM);
     // A keyword evaluates to itself; every other new symbol starts unbound.
     symbol.value->value = name[0] == ':' ? symbol.value : unbound_marker;
+    symbol.value->sym_flags = name[0] == ':' ? SYM_KEYWORD : 0;
     symbol.value->sym_info = new_node(LIST);
     Node *print_name = new_node(STR);
     symbol.value->sym_info->car = print_name;
@@ -52,10 +53,6 @@ Node *make_symbol(const char *name, int kind) {
     print_name->string_kind = kind == STRING_STATIC ? STRING_STATIC : STRING_OWNED;
     print_name->string_text = text;
     return symbol.value;
-}
-
-const char *symbol_name(const Node *sym) {
-    return sym->sym_info->car->string_text;
 }
 
 Node *symbol_table = nullptr;
