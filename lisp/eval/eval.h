@@ -65,9 +65,24 @@ inline bool object_variables_visible() {
     return !object_self_symbol || is_object(object_self_symbol->value);
 }
 
+// A self-evaluating atom and a variable that is bound and seen by no method
+// are evaluated in place; everything else goes to evaluate_unhooked, which
+// records it on the trace stack.  Nothing in the shortcut can raise an error
+// or look at the trace stack.  (The fuzz build counts every evaluation
+// against its step budget there.)
 inline Node *evaluate(Node *form) {
     if (evalhook_symbol->value)
         return call_eval_hook(form);
+#ifndef ORVEL_FUZZ
+    if (form && !interrupt_requested) {
+        if (form->tag == SYM) {
+            if (form->value != unbound_marker && !object_variables_visible())
+                return form->value;
+        } else if (form->tag != LIST) {
+            return form;
+        }
+    }
+#endif
     return evaluate_unhooked(form);
 }
 

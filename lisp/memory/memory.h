@@ -67,6 +67,10 @@ struct Node {
         std::uint8_t subr_flags; // SUBR: SubrFlag bits
         std::uint8_t sym_flags;  // SYM: SymFlag bits
     };                           // 0 in every other node
+    // SYM: the first four bytes of the print name as one number, the first
+    // byte most significant, zeros after the end of a shorter name; numbers
+    // order as the names' first four bytes do.  Fixed when the symbol is made.
+    std::uint32_t name_prefix;
     union {
         Node *left;
         Node *car;              // LIST
@@ -86,6 +90,9 @@ struct Node {
         int saved_char;    // FPTR: one pushed-back character, 0 none, -1 end of input
     };
 };
+
+// Segments are counted in Total by their bytes: the record keeps its size.
+static_assert(sizeof(Node) == 24, "a node is a tag word and two cells");
 
 // ---- Node-memory state -------------------------------------------------
 // The counters are kept wider than 16 bits so that a large heap never makes
@@ -305,6 +312,16 @@ Node *intern(const char *name, int kind);      // NIL for "nil"
 Node *intern_static(const char *name);
 inline const char *symbol_name(const Node *sym) {
     return sym->sym_info->car->string_text;
+}
+inline std::uint32_t name_prefix_of(const char *name) {
+    std::uint32_t prefix = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto byte = static_cast<unsigned char>(name[i]);
+        prefix = prefix << 8 | byte;
+        if (!byte)
+            return prefix << 8 * (3 - i);
+    }
+    return prefix;
 }
 inline bool is_keyword(const Node *n) {
     return is_symbol(n) && (n->sym_flags & SYM_KEYWORD);
