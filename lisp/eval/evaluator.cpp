@@ -143,31 +143,37 @@ Node *evaluate_arguments(Node *forms) {
 Node *evaluate_arguments_in_cells(Node *forms) {
     if (!forms)
         return nullptr;
-    if (argument_top >= ARGUMENT_CELL_COUNT || !argument_cells)
+    if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
         return evaluate_arguments(forms);
     Node *head = nullptr;
     Node *tail = nullptr;
-    for (Node *p = forms; p; p = p->cdr) {
+    Node *p = forms;
+    // Each cell is linked in before its element is evaluated, as a heap list
+    // is.  A nested call's cells lie above it and are given back by the time
+    // the evaluation returns, so the cells of one list are contiguous.
+    for (; p; p = p->cdr) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
-        // Each cell is linked in before its element is evaluated, as a heap
-        // list is; a nested call's cells are above it and given back by the
-        // time the evaluation returns, so the cells of one list are
-        // contiguous.  Past the end of the area the list goes on in heap
-        // conses, which the last cell's cdr keeps alive.
-        Node *cell;
-        if (argument_top < ARGUMENT_CELL_COUNT && is_argument_cell(tail ? tail : argument_cells)) {
-            cell = &argument_cells[argument_top++];
-            cell->tag = LIST;
-            cell->car = nullptr;
-            cell->cdr = nullptr;
-        } else {
-            cell = new_node(LIST);
-        }
+        if (argument_top >= ARGUMENT_CELL_COUNT)
+            break;
+        Node *cell = &argument_cells[argument_top++];
+        cell->car = nullptr;
+        cell->cdr = nullptr;
         if (tail)
             tail->cdr = cell;
         else
             head = cell;
+        tail = cell;
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    // Past the end of the area the list goes on in heap conses, which the
+    // last cell's cdr keeps alive.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = new_node(LIST);
+        tail->cdr = cell;
         tail = cell;
         Node *value = evaluate(p->car);
         cell->car = value;
