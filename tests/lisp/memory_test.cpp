@@ -74,7 +74,8 @@ TEST_F(MemoryTest, BindingStackIsARoot) {
     keep[0].value = nullptr;    // and the symbol by the stack alone
     long outer;
     long mark = open_binding_group(outer);
-    bind_pending(intern_static("later"), new_int(9));
+    Node *later = intern_static("later"); // before the value: interning may collect
+    bind_pending(later, new_int(9));
     make_garbage(2000);
     collect_garbage();
     EXPECT_TRUE(verify_heap());
