@@ -29,8 +29,6 @@ long segment_count = 0;
 long total_bytes = 0;
 long collection_count = 0;
 
-Node *binding_list = nullptr;
-Node *pending_bindings = nullptr;
 ProtectCell *protect_top = nullptr;
 
 #ifdef ORVEL_GC_STRESS
@@ -77,7 +75,7 @@ void init_memory() {
     free_list = nullptr;
     segment_list = nullptr;
     clear_symbol_roots();
-    binding_list = pending_bindings = nullptr;
+    clear_bindings();
     protect_top = nullptr;
     file_output_lost = false;
     init_argument_cells();
@@ -247,8 +245,7 @@ static void sweep_segments() {
 
 void collect_garbage() {
     mark_symbol_roots();
-    mark_node(binding_list);
-    mark_node(pending_bindings);
+    mark_binding_roots();
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
     mark_argument_cells();

@@ -105,10 +105,6 @@ extern long segment_count;    // segments obtained ("Segments")
 extern long total_bytes;      // bytes held from the system allocator ("Total")
 extern long collection_count; // collections run ("Collections")
 
-// Binding state of the evaluator; collector roots, cleared by init_memory.
-extern Node *binding_list;     // bindings in effect, newest first
-extern Node *pending_bindings; // bindings being prepared for one group
-
 // Under the collector-stress build every allocation runs a full collection
 // while this is true; tests that build very large data may switch it off.
 extern bool gc_stress_active;
