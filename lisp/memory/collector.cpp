@@ -98,7 +98,7 @@ static void grow_full_heap() {
             return;
 }
 
-Node *new_node(NodeType tag) {
+Node *new_node_collecting(NodeType tag) {
 #ifdef ORVEL_GC_STRESS
     if (gc_stress_active)
         collect_garbage();
@@ -109,12 +109,7 @@ Node *new_node(NodeType tag) {
         if (!free_list)
             lisp_abort("insufficient node space");
     }
-    Node *node = free_list;
-    free_list = node->right;
-    --free_count;
-    node->tag = tag;
-    node->right = nullptr;
-    return node;
+    return take_free_node(tag);
 }
 
 char *new_string_space(long n) {
@@ -322,6 +317,12 @@ bool verify_heap() {
 // ---- Typed constructors -----------------------------------------------
 
 Node *new_cons(Node *car, Node *cdr) {
+    if (allocation_cannot_collect()) {
+        Node *cons = take_free_node(LIST);
+        cons->car = car;
+        cons->cdr = cdr;
+        return cons;
+    }
     ProtectCell keep_car, keep_cdr;
     ProtectScope scope(keep_car, keep_cdr);
     keep_car.value = car;
