@@ -30,7 +30,7 @@ extern const uint8_t production_left[];
 // chain follows the actions of its column; without one it follows the
 // states that read none.  parse_next[below][nonterminal] is the offset of a
 // row of parse_chain, indexed by the lookahead's class in parse_chain_class
-// (PARSE_CHAIN_NO_LOOKAHEAD when none is in hand).
+// (PARSE_CHAIN_NO_LOOKAHEAD, a class of no column, when none is in hand).
 extern const uint8_t parse_chain_class[PARSE_COLUMNS];
 extern const uint16_t parse_next[PARSE_STATES][PARSE_GOTO_COLUMNS];
 extern const int16_t parse_chain[PARSE_CHAIN_ENTRIES];

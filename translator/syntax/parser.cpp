@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int STACK_SIZE = 500;
-constexpr int NO_LOOKAHEAD = -1;
+constexpr int ERROR_COLUMN = parse_column_of(PARSE_ERROR_TOKEN);
 // Tokens to shift after a syntax error before the next one is reported.
 constexpr int ERROR_SHIFTS = 3;
 
@@ -20,19 +20,13 @@ int16_t state_stack[STACK_SIZE];
 uint16_t value_stack[STACK_SIZE];
 
 // Resumes after a syntax error in the nearest state on the stack that shifts
-// the error token: that entry becomes the top one, and the state it shifts
-// to is returned.  Returns -1 when no entry shifts it.  Out of line: the
-// parse loop keeps its registers for the common path.
-[[gnu::noinline]] int resume_after_error(int16_t *&top_state, uint16_t *&top_value) {
-    constexpr int error_column = parse_column_of(PARSE_ERROR_TOKEN);
-    long entries = top_state - state_stack + 1;
-    while (entries > 0 && parse_action[state_stack[entries - 1]][error_column] <= 0)
+// the error token: returns the number of entries up to it, or 0 when no
+// entry shifts it.  Out of line, with the stacks passed by value, so that
+// the parse loop keeps its registers for the common path.
+[[gnu::noinline]] long entries_to_resume(long entries) {
+    while (entries > 0 && parse_action[state_stack[entries - 1]][ERROR_COLUMN] <= 0)
         --entries;
-    if (entries == 0)
-        return -1;
-    top_state = state_stack + entries - 1;
-    top_value = value_stack + entries - 1;
-    return parse_action[*top_state][error_column] - 1;
+    return entries;
 }
 
 } // namespace
@@ -44,10 +38,12 @@ int parse_source() {
     int16_t *const last_state = state_stack + STACK_SIZE - 1;
     int state = 0;      // current state, held in *top_state too
     int error_flag = 0; // tokens still to shift before reporting again
-    int lookahead = NO_LOOKAHEAD;
-    int column = 0;                             // the lookahead's column in parse_action
-    int chain_class = PARSE_CHAIN_NO_LOOKAHEAD; // its class in parse_chain
-    TreeRef lookahead_leaf = TREE_NULL;
+    // The lookahead: its code, its column in parse_action and its class in
+    // parse_chain, PARSE_CHAIN_NO_LOOKAHEAD while none is in hand.  Its leaf
+    // is token_leaf until the next token is read.
+    int lookahead = 0;
+    int column = 0;
+    int chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
     state_stack[0] = 0;
     value_stack[0] = TREE_NULL; // the start state has no value
 
@@ -55,11 +51,10 @@ int parse_source() {
         // A state that reads no lookahead holds its reduction in every
         // column, so a lookahead in hand can always index the table.
         int action;
-        if (lookahead != NO_LOOKAHEAD) {
+        if (chain_class != PARSE_CHAIN_NO_LOOKAHEAD) {
             action = parse_action[state][column];
         } else if ((action = parse_default[state]) == 0) { // the state reads
             lookahead = next_token();
-            lookahead_leaf = token_leaf;
             column = parse_column(lookahead);
             chain_class = parse_chain_class[column];
             action = parse_action[state][column];
@@ -70,8 +65,7 @@ int parse_source() {
             if (top_state == last_state)
                 fatal_error("yacc stack overflow");
             *++top_state = static_cast<int16_t>(state);
-            *++top_value = lookahead_leaf;
-            lookahead = NO_LOOKAHEAD;
+            *++top_value = token_leaf;
             chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
             if (error_flag > 0)
                 --error_flag;
@@ -102,15 +96,19 @@ int parse_source() {
             continue;
         }
 
-        // A syntax error: reported unless fewer than three tokens were
-        // shifted since the last one.
+        // A syntax error (only in states that read, so with a lookahead in
+        // hand): reported unless fewer than three tokens were shifted since
+        // the last one.
         if (error_flag == 0)
-            syntax_error(lookahead, lookahead_leaf, state);
+            syntax_error(lookahead, token_leaf, state);
         if (error_flag < ERROR_SHIFTS) {
             error_flag = ERROR_SHIFTS;
-            state = resume_after_error(top_state, top_value);
-            if (state < 0)
+            long entries = entries_to_resume(top_state - state_stack + 1);
+            if (entries == 0)
                 return 1;
+            top_state = state_stack + entries - 1;
+            top_value = value_stack + entries - 1;
+            state = parse_action[*top_state][ERROR_COLUMN] - 1;
             if (top_state == last_state)
                 fatal_error("yacc stack overflow");
             *++top_state = static_cast<int16_t>(state);
@@ -120,7 +118,6 @@ int parse_source() {
         // Still recovering: drop the lookahead, but never the end marker.
         if (lookahead == 0)
             return 1;
-        lookahead = NO_LOOKAHEAD;
         chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
     }
 }

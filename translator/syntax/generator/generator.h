@@ -102,7 +102,8 @@ int assign_messages();
 // state: the goto, then the one-symbol reductions without action that follow
 // it (by the lookahead in hand, or without one in the states that read
 // none).  Columns are grouped into classes that end every chain alike; the
-// last column, TERMINALS, stands for no lookahead in hand.
+// last column, TERMINALS, stands for no lookahead in hand and has the last
+// class, which no other column shares.
 struct UnitChains {
     std::vector<int> column_class; // per column 0..TERMINALS
     int classes = 0;

@@ -44,10 +44,12 @@ void compute_unit_chains() {
             for (int column = 0; column <= TERMINALS; ++column)
                 row.push_back(chain_end(static_cast<int>(below), static_cast<int>(n), column));
         }
-    // Columns that end every chain alike share a class.
+    // Columns that end every chain alike share a class.  No lookahead has a
+    // class of its own, the last, so that the parser can tell by the class
+    // whether it holds a lookahead.
     std::map<std::vector<int>, int> class_of_key;
     unit_chains.column_class.assign(TERMINALS + 1, 0);
-    for (int column = 0; column <= TERMINALS; ++column) {
+    for (int column = 0; column < TERMINALS; ++column) {
         std::vector<int> key;
         for (const std::vector<int> &row : full)
             if (!row.empty())
@@ -55,7 +57,8 @@ void compute_unit_chains() {
         auto [it, added] = class_of_key.try_emplace(key, static_cast<int>(class_of_key.size()));
         unit_chains.column_class[column] = it->second;
     }
-    unit_chains.classes = static_cast<int>(class_of_key.size());
+    unit_chains.column_class[TERMINALS] = static_cast<int>(class_of_key.size());
+    unit_chains.classes = static_cast<int>(class_of_key.size()) + 1;
     // Rows over the classes, each stored once; row 0 stands for the gotos
     // that do not exist, which the parser never takes.
     std::map<std::vector<int>, int> row_of_key;
