@@ -26,7 +26,10 @@ Node *lookup_method(Node *cls, Node *selector) {
     ChainFollower classes{cls};
     while (cls) {
         found_class = cls;
-        Node *messages = get_ivar(cls, CLASS_MESSAGES);
+        // The messages and superclass of cls in one walk of its values.
+        if (!is_object(cls) || !is_cons(cls->obj_ivals))
+            lisp_error("bad instance variable list");
+        Node *messages = cls->obj_ivals->car;
         ChainFollower entries{messages};
         for (Node *p = messages; is_cons(p); p = p->cdr) {
             // Entries that are not conses name no selector.
@@ -35,8 +38,16 @@ Node *lookup_method(Node *cls, Node *selector) {
             if (chain_loops(entries, p->cdr, cdr_of))
                 break;
         }
-        Node *next = superclass_of(cls);
-        if (chain_loops(classes, next, superclass_of))
+        Node *cell = cls->obj_ivals;
+        for (int i = 0; i < CLASS_SUPERCLASS; ++i) {
+            cell = cell->cdr;
+            if (!is_cons(cell))
+                lisp_error("bad instance variable list");
+        }
+        Node *next = cell->car;
+        if (!next)
+            break;
+        if (chain_loops(classes, next, superclass_of_))
             break;
         cls = next;
     }

@@ -100,6 +100,12 @@ inline Node *cdr_of(Node *cell) {
     return cell->cdr;
 }
 Node *superclass_of(Node *cls); // get_ivar (cls, CLASS_SUPERCLASS)
+// The same without its checks, for the follower of a walk up a class chain:
+// the walk has already found cls an object with a superclass value, and
+// nothing has run since that could change its values.
+inline Node *superclass_of_(Node *cls) {
+    return cls->obj_ivals->cdr->cdr->cdr->cdr->car;
+}
 
 // ---- Built-in methods (object_methods.cpp) --------------------------------
 // The receiver of a built-in method: the value of self, which must be an object.

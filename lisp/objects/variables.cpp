@@ -22,20 +22,39 @@ int name_index(Node *names, Node *symbol) {
     return -1;
 }
 
-// The cells of a class's seven variables, taken in one walk of its values.
-struct ClassCells {
-    Node *cell[CLASS_VARIABLE_COUNT];
+// The variables of a class that a variable lookup reads, taken in one walk
+// of its values; a node that is no object, or one with fewer than the seven
+// values of a class, is "bad instance variable list".
+struct ClassView {
+    Node *ivars;      // its instance variable names
+    Node *cvars;      // its class variable names
+    Node *superclass; // the next class of the chain
+    Node *ivarcnt;    // its count, not yet checked
+    Node *ivartotal;  // an instance's count, not yet checked
 };
 
-void read_class(Node *cls, ClassCells &cells) {
-    Node *p = ivar_cell(cls, 0);
-    for (int i = 0;; p = p->cdr) {
+inline void read_class(Node *cls, ClassView &view) {
+    if (!is_object(cls))
+        lisp_error("bad instance variable list");
+    Node *values[CLASS_VARIABLE_COUNT];
+    Node *p = cls->obj_ivals;
+    for (int i = 0; i < CLASS_VARIABLE_COUNT; ++i, p = p->cdr) {
         if (!is_cons(p))
             lisp_error("bad instance variable list");
-        cells.cell[i] = p;
-        if (++i == CLASS_VARIABLE_COUNT)
-            return;
+        values[i] = p->car;
     }
+    view.ivars = values[CLASS_IVARS];
+    view.cvars = values[CLASS_CVARS];
+    view.superclass = values[CLASS_SUPERCLASS];
+    view.ivarcnt = values[CLASS_IVARCNT];
+    view.ivartotal = values[CLASS_IVARTOTAL];
+}
+
+// count_value without a call for the counts a class holds: nil or an integer.
+inline int read_count(Node *value) {
+    if (!value)
+        return 0;
+    return is_int(value) ? value->int_value : count_value(value);
 }
 
 } // namespace
@@ -55,32 +74,34 @@ Node *find_object_variable(Node *symbol) {
 // out, is "error finding instance variable".
 Node *find_variable_cell(Node *object, Node *symbol) {
     Node *cls = object->obj_class;
-    int a = ivar_count(cls, CLASS_IVARTOTAL);
+    ClassView view;
+    read_class(cls, view);
+    int a = read_count(view.ivartotal);
     Node *method_class = msgclass_symbol->value;
     bool matching = false;
     ChainFollower classes{cls};
-    ClassCells cells;
-    while (cls) {
-        read_class(cls, cells);
-        a -= count_value(cells.cell[CLASS_IVARCNT]->car);
+    for (;;) {
+        a -= read_count(view.ivarcnt);
         if (a < 0)
             lisp_error("error finding instance variable");
         if (cls == method_class)
             matching = true;
         if (matching) {
-            int k = name_index(cells.cell[CLASS_IVARS]->car, symbol);
+            int k = name_index(view.ivars, symbol);
             if (k >= 0)
                 return ivar_cell(object, a + k);
-            int j = name_index(cells.cell[CLASS_CVARS]->car, symbol);
+            int j = name_index(view.cvars, symbol);
             if (j >= 0)
                 return cvar_cell(cls, j);
         }
-        Node *next = cells.cell[CLASS_SUPERCLASS]->car;
-        if (chain_loops(classes, next, superclass_of))
+        Node *next = view.superclass;
+        if (!next)
+            return nullptr;
+        if (chain_loops(classes, next, superclass_of_))
             lisp_error("error finding instance variable");
         cls = next;
+        read_class(cls, view);
     }
-    return nullptr;
 }
 
 // A chain that loops is searched once round.
