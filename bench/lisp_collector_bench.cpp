@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "io/io.h"
@@ -186,11 +187,8 @@ void BM_CollectStartupHeap(benchmark::State &state) {
     long live = node_count - free_count;
     for (auto _ : state)
         collect_garbage();
-    state.counters["live"] = static_cast<double>(live);
-    state.counters["heap"] = static_cast<double>(node_count);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(node_count),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(live) + " live");
+    report_per_node(state, node_count);
 }
 BENCHMARK(BM_CollectStartupHeap)->Arg(2000)->Arg(10000);
 
