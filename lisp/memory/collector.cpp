@@ -307,6 +307,9 @@ void mark_node(Node *root) {
             if (top == mark_stack)
                 return;
             node = *--top;
+            // The next one to come off the stack is wanted soon.
+            if (top != mark_stack)
+                __builtin_prefetch(top[-1], 1);
         } while (is_marked(node));
     }
 }
