@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times orvel on the interpreter workloads of bench/lisp/ against picolisp,
-# newLISP and tinyscheme, all in one hyperfine run per workload, after
+# newLISP, tinyscheme and Emacs Lisp (source files run by emacs in batch
+# mode, never byte-compiled), all in one hyperfine run per workload, after
 # checking that every program prints the expected number (the last line of
 # its output; orvel prints its banner first).  Writes the table of medians,
 # orvel's ratio to the fastest peer and the geometric mean of the ratios to
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 bash tools/install-deps.sh --no-tests hyperfine:hyperfine python3:python3 \
-  picolisp:picolisp newlisp:newlisp tinyscheme:tinyscheme
+  picolisp:picolisp newlisp:newlisp tinyscheme:tinyscheme emacs:emacs-nox
 
 orvel=${ORVEL:-}
 if [ -z "$orvel" ]; then
@@ -47,11 +48,13 @@ peer_cmd() {
       else echo "picolisp $base.l"; fi ;;
     newlisp) [ -f "newlisp/$base.lsp" ] && echo "newlisp newlisp/$base.lsp" ;;
     tinyscheme) [ -f "$base.scm" ] && echo "tinyscheme $base.scm" ;;
+    # -l loads the source as read; no .elc is made or used
+    emacs) [ -f "emacs/$base.el" ] && echo "emacs --batch -Q -l emacs/$base.el" ;;
   esac
   return 0
 }
 
-peers="orvel picolisp newlisp tinyscheme"
+peers="orvel picolisp newlisp tinyscheme emacs"
 while read -r name expected; do
   names=() cmds=() timed=()
   for p in $peers; do

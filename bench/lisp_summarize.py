@@ -7,7 +7,7 @@ import math
 import os
 import sys
 
-PROGRAMS = ["orvel", "picolisp", "newlisp", "tinyscheme"]
+PROGRAMS = ["orvel", "picolisp", "newlisp", "tinyscheme", "emacs"]
 
 
 def main(out):

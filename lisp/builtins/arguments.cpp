@@ -5,31 +5,17 @@
 
 namespace orvel {
 
-Node *next_arg(Node **cursor) {
-    Node *rest = *cursor;
-    if (!is_cons(rest))
-        lisp_error("too few arguments");
-    Node *arg = rest->car;
-    // A keyword marks where the keyword part of the argument list begins.
-    if (is_keyword(arg))
-        lisp_error("too few arguments");
-    *cursor = rest->cdr;
-    return arg;
+// The error reports of the argument fetches, kept out of their inline paths.
+void report_too_few_arguments() {
+    lisp_error("too few arguments");
 }
 
-void check_arg_type(NodeType type, Node *arg) {
-    if (type == LIST) {
-        if (arg && arg->tag != LIST)
-            lisp_error("bad argument type");
-    } else if (!arg || arg->tag != type) {
-        lisp_error("bad argument type");
-    }
+void report_too_many_arguments() {
+    lisp_error("too many arguments");
 }
 
-Node *next_arg_of_type(NodeType type, Node **cursor) {
-    Node *arg = next_arg(cursor);
-    check_arg_type(type, arg);
-    return arg;
+void report_bad_argument_type() {
+    lisp_error("bad argument type");
 }
 
 Node *eval_next_arg(Node **cursor) {
@@ -44,11 +30,6 @@ Node *eval_next_arg_of_type(NodeType type, Node **cursor) {
     Node *value = eval_next_arg(cursor);
     check_arg_type(type, value);
     return value;
-}
-
-void no_more_args(Node *rest) {
-    if (rest)
-        lisp_error("too many arguments");
 }
 
 void test_keyword_args(Node **cursor, Node **test, bool *polarity) {
@@ -83,7 +64,7 @@ bool apply_test(Node *item, Node *element, Node *test) {
 }
 
 void assign_symbol(Node *symbol, Node *value) {
-    if (find_object_variable_hook) {
+    if (find_object_variable_hook && object_variables_visible()) {
         if (Node *cell = find_object_variable_hook(symbol)) {
             cell->car = value;
             return;

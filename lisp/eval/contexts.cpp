@@ -17,6 +17,7 @@ void push_context(Context *ctx, int kinds, Node *expr) {
     ctx->saved_binding_list = binding_list;
     ctx->saved_pending_bindings = pending_bindings;
     ctx->saved_trace_top = trace_top;
+    ctx->saved_argument_top = argument_top;
     ctx->saved_break_level = break_level;
     ctx->prev = context_top;
     context_top = ctx;
@@ -37,6 +38,7 @@ void jump_to_context(Context *ctx, int kind, Node *value) {
     unbind_to(ctx->saved_binding_list);
     pending_bindings = ctx->saved_pending_bindings;
     trace_top = ctx->saved_trace_top;
+    argument_top = ctx->saved_argument_top;
     break_level = ctx->saved_break_level;
     context_top = ctx;
     throw ContextJump{ctx, kind};

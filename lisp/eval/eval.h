@@ -16,10 +16,13 @@ namespace orvel {
 extern volatile std::sig_atomic_t interrupt_requested;
 [[noreturn]] void report_interrupt();
 
-Node *evaluate(Node *form);                       // consults *evalhook*
-Node *evaluate_unhooked(Node *form);              // records the form on the trace stack
-Node *evaluate_form(Node *form);                  // a LIST form: dispatch on its function
-Node *evaluate_arguments(Node *forms);            // fresh list of the values, left to right
+inline Node *evaluate(Node *form);     // consults *evalhook*
+Node *evaluate_unhooked(Node *form);   // records the form on the trace stack
+Node *evaluate_form(Node *form);       // a LIST form: dispatch on its function
+Node *evaluate_arguments(Node *forms); // fresh list of the values, left to right
+// The same list, built of argument cells while they last (see memory.h); the
+// caller gives the cells back by restoring argument_top once the call is over.
+Node *evaluate_arguments_in_cells(Node *forms);
 Node *variable_value(Node *symbol);               // "unbound variable" is continuable
 Node *apply_function(Node *function, Node *args); // args already evaluated
 Node *apply_closure(Node *function, Node *args);  // lambda or macro list
@@ -53,6 +56,35 @@ extern Node *(*find_object_variable_hook)(Node *symbol);
 // send_message: called for a form whose function is an OBJ, with the object
 // and the unevaluated argument forms.
 extern Node *(*send_message_hook)(Node *object, Node *arg_forms);
+// The symbol self of the object system, installed with the hook.  While its
+// value is not an object no method is running and find_object_variable finds
+// nothing, so variable references skip the hook.  A hook installed without
+// it (NULL) is always consulted.
+extern Node *object_self_symbol;
+inline bool object_variables_visible() {
+    return !object_self_symbol || is_object(object_self_symbol->value);
+}
+
+// A self-evaluating atom and a variable that is bound and seen by no method
+// are evaluated in place; everything else goes to evaluate_unhooked, which
+// records it on the trace stack.  Nothing in the shortcut can raise an error
+// or look at the trace stack.  (The fuzz build counts every evaluation
+// against its step budget there.)
+inline Node *evaluate(Node *form) {
+    if (evalhook_symbol->value)
+        return call_eval_hook(form);
+#ifndef ORVEL_FUZZ
+    if (form && !interrupt_requested) {
+        if (form->tag == SYM) {
+            if (form->value != unbound_marker && !object_variables_visible())
+                return form->value;
+        } else if (form->tag != LIST) {
+            return form;
+        }
+    }
+#endif
+    return evaluate_unhooked(form);
+}
 
 // ---- Contexts -------------------------------------------------------------
 enum ContextKind : int {
@@ -71,7 +103,8 @@ struct Context {
     Node *saved_binding_list;
     Node *saved_pending_bindings;
     int saved_trace_top;
-    int saved_break_level; // a jump out of break loops lowers the level
+    long saved_argument_top; // argument cells of the abandoned calls are given back
+    int saved_break_level;   // a jump out of break loops lowers the level
 };
 
 // The one exception type of orvel: thrown only by jump_to_context, caught only

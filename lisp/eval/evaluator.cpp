@@ -8,6 +8,7 @@ namespace orvel {
 
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
+Node *object_self_symbol = nullptr;
 #ifdef ORVEL_FUZZ
 long fuzz_step_budget = 0;
 #endif
@@ -22,12 +23,6 @@ void report_interrupt() {
     lisp_abort("interrupted");
 }
 
-Node *evaluate(Node *form) {
-    if (evalhook_symbol->value)
-        return call_eval_hook(form);
-    return evaluate_unhooked(form);
-}
-
 // Before the nil test: a loop whose test is nil evaluates nothing else.
 Node *evaluate_unhooked(Node *form) {
     if (interrupt_requested)
@@ -38,6 +33,15 @@ Node *evaluate_unhooked(Node *form) {
 #endif
     if (!form)
         return nullptr;
+    // A bound variable seen by no method, and a self-evaluating atom, are
+    // read without running anything that could look at the trace stack, so
+    // they are not recorded there.
+    if (form->tag == SYM) {
+        if (form->value != unbound_marker && !object_variables_visible())
+            return form->value;
+    } else if (form->tag != LIST) {
+        return form;
+    }
     trace_push(form);
     Node *value;
     switch (form->tag) {
@@ -50,7 +54,7 @@ Node *evaluate_unhooked(Node *form) {
 }
 
 Node *variable_value(Node *symbol) {
-    if (find_object_variable_hook) {
+    if (find_object_variable_hook && object_variables_visible()) {
         if (Node *cell = find_object_variable_hook(symbol))
             return cell->car;
     }
@@ -79,16 +83,27 @@ Node *evaluate_form(Node *form) {
     Node *result = nullptr;
     if (!fn)
         lisp_error("bad function");
+    long cells_in_use = argument_top;
     switch (fn->tag) {
     case SUBR:
-        args.value = evaluate_arguments(args.value);
-        result = fn->handler(args.value);
+        if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
+            args.value = evaluate_arguments_in_cells(args.value);
+            result = fn->handler(args.value);
+            args.value = nullptr;
+            argument_top = cells_in_use;
+        } else {
+            args.value = evaluate_arguments(args.value);
+            result = fn->handler(args.value);
+        }
         break;
     case FSUBR: result = fn->handler(args.value); break;
     case LIST:
         if (fn->car == lambda_symbol) {
-            args.value = evaluate_arguments(args.value);
+            // The formals take the values; a &rest formal gets a heap copy.
+            args.value = evaluate_arguments_in_cells(args.value);
             result = apply_closure(fn, args.value);
+            args.value = nullptr;
+            argument_top = cells_in_use;
         } else if (fn->car == macro_symbol) {
             // The expansion is evaluated in place of the call; the form is unchanged.
             args.value = apply_closure(fn, args.value);
@@ -125,14 +140,63 @@ Node *evaluate_arguments(Node *forms) {
     return head.value;
 }
 
+Node *evaluate_arguments_in_cells(Node *forms) {
+    if (!forms)
+        return nullptr;
+    if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
+        return evaluate_arguments(forms);
+    Node *head = nullptr;
+    Node *tail = nullptr;
+    Node *p = forms;
+    // Each cell is linked in before its element is evaluated, as a heap list
+    // is.  A nested call's cells lie above it and are given back by the time
+    // the evaluation returns, so the cells of one list are contiguous.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        if (argument_top >= ARGUMENT_CELL_COUNT)
+            break;
+        Node *cell = &argument_cells[argument_top++];
+        cell->car = nullptr;
+        cell->cdr = nullptr;
+        if (tail)
+            tail->cdr = cell;
+        else
+            head = cell;
+        tail = cell;
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    // Past the end of the area the list goes on in heap conses, which the
+    // last cell's cdr keeps alive.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = new_node(LIST);
+        tail->cdr = cell;
+        tail = cell;
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    return head;
+}
+
 // A built-in applied by a built-in (apply of apply of ...) recurses without
 // passing evaluate_form, so the native stack guard is met here too.
 Node *apply_function(Node *function, Node *args) {
     check_native_stack();
     if (!function)
         lisp_error("bad function");
-    if (function->tag == SUBR)
-        return function->handler(args);
+    // The function stays protected while it runs.  The scope's ending also
+    // keeps the call from being compiled as a jump, so a built-in that
+    // applies itself for ever grows the native stack and meets the guard.
+    ProtectCell held;
+    ProtectScope scope(held);
+    held.value = function;
+    if (function->tag == SUBR) {
+        Node *result = function->handler(args);
+        return result;
+    }
     if (function->tag == LIST) {
         if (function->car == lambda_symbol)
             return apply_closure(function, args);
@@ -211,7 +275,8 @@ void bind_formals(Node *formals, Node *args) {
         f = f->cdr;
         if (!is_cons(f) || !f->car || is_marker(f->car))
             lisp_error("symbol missing after &rest");
-        bind_formal(f->car, a);
+        // The binding may outlive the call: it never holds argument cells.
+        bind_formal(f->car, heap_copy_of_arguments(a));
         f = f->cdr;
         a = nullptr;
     }

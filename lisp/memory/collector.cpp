@@ -82,6 +82,7 @@ void init_memory() {
     binding_list = pending_bindings = nullptr;
     protect_top = nullptr;
     file_output_lost = false;
+    init_argument_cells();
     init_stack_guard();
 }
 
@@ -356,7 +357,9 @@ void collect_garbage() {
     mark_node(pending_bindings);
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
+    mark_argument_cells();
     sweep_segments();
+    clear_argument_cell_bits();
     if (!free_list)
         add_segment();
     ++collection_count;

@@ -44,12 +44,33 @@ enum FileMode : std::uint8_t {
     FILE_OUTPUT = 1, // written to: closing it reports whether its text was written in full
 };
 
+// Flags of a SUBR node, its subr_flags.
+enum SubrFlag : std::uint8_t {
+    // The handler uses its argument list only while it runs, so the list may
+    // be made of argument cells (see below) instead of heap conses.
+    SUBR_ARGS_TRANSIENT = 1,
+};
+
+// Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
+// name never changes).
+enum SymFlag : std::uint8_t {
+    SYM_KEYWORD = 1, // the print name starts with ':'
+};
+
 // One datum.  The two cells are named per type; all names of one cell alias
 // the same storage, and a freed node has both cells all-zero (NIL).
 struct Node {
-    std::uint8_t tag;       // NodeType
-    std::uint8_t gc_bits;   // GcBit flags
-    std::uint8_t file_mode; // FPTR: FileMode; 0 in every other node
+    std::uint8_t tag;     // NodeType
+    std::uint8_t gc_bits; // GcBit flags
+    union {
+        std::uint8_t file_mode;  // FPTR: FileMode
+        std::uint8_t subr_flags; // SUBR: SubrFlag bits
+        std::uint8_t sym_flags;  // SYM: SymFlag bits
+    };                           // 0 in every other node
+    // SYM: the first four bytes of the print name as one number, the first
+    // byte most significant, zeros after the end of a shorter name; numbers
+    // order as the names' first four bytes do.  Fixed when the symbol is made.
+    std::uint32_t name_prefix;
     union {
         Node *left;
         Node *car;              // LIST
@@ -69,6 +90,9 @@ struct Node {
         int saved_char;    // FPTR: one pushed-back character, 0 none, -1 end of input
     };
 };
+
+// Segments are counted in Total by their bytes: the record keeps its size.
+static_assert(sizeof(Node) == 24, "a node is a tag word and two cells");
 
 // ---- Node-memory state -------------------------------------------------
 // The counters are kept wider than 16 bits so that a large heap never makes
@@ -165,6 +189,32 @@ Node *new_fptr(std::FILE *file);           // FILE_INPUT
 // head (a protected cell of the caller) keeps the list alive; returns the cons.
 Node *append_new_cell(ProtectCell &head, Node **tail, Node *value);
 
+// ---- Argument cells -----------------------------------------------------
+// The argument list of a call whose function uses it only while it runs (a
+// built-in flagged SUBR_ARGS_TRANSIENT, or a lambda, whose formals take the
+// values) is built of cells of a fixed area, used as a stack, instead of heap
+// conses: most calls then allocate no node for their arguments, and the
+// collector runs that much less often.  A cell is a LIST record outside every
+// segment.  The area is obtained once, by the first init_memory; when it
+// cannot be had, or a list would pass its end, heap conses are used as
+// before, so nothing but speed depends on it.
+constexpr long ARGUMENT_CELL_COUNT = 1L << 16;
+extern Node *argument_cells; // the area, or NULL when it could not be had
+extern long argument_top;    // cells in use, from the area's start
+inline bool is_argument_cell(const Node *n) {
+    auto at = reinterpret_cast<std::uintptr_t>(n);
+    auto start = reinterpret_cast<std::uintptr_t>(argument_cells);
+    return argument_cells &&
+           at - start < static_cast<std::uintptr_t>(ARGUMENT_CELL_COUNT) * sizeof(Node);
+}
+// A heap list of the elements of list from its first argument cell on, with
+// the heap conses it may end in shared; a list without argument cells is
+// returned as it is.  For a binding that outlives the call (&rest).
+Node *heap_copy_of_arguments(Node *list);
+void init_argument_cells();      // by init_memory: obtains the area once, empties it
+void mark_argument_cells();      // collector roots: the cells in use
+void clear_argument_cell_bits(); // after the sweep
+
 // ---- Files of FPTR nodes ------------------------------------------------
 // Closes the node's file and leaves the node closed (file NULL).  The
 // process's own standard streams stay open for later output.  False when the
@@ -260,9 +310,21 @@ extern Node *type_symbols[NODE_TYPE_LIMIT]; // SUBR..FPTR by tag; [0] unused
 Node *make_symbol(const char *name, int kind); // not interned
 Node *intern(const char *name, int kind);      // NIL for "nil"
 Node *intern_static(const char *name);
-const char *symbol_name(const Node *sym);
+inline const char *symbol_name(const Node *sym) {
+    return sym->sym_info->car->string_text;
+}
+inline std::uint32_t name_prefix_of(const char *name) {
+    std::uint32_t prefix = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto byte = static_cast<unsigned char>(name[i]);
+        prefix = prefix << 8 | byte;
+        if (!byte)
+            return prefix << 8 * (3 - i);
+    }
+    return prefix;
+}
 inline bool is_keyword(const Node *n) {
-    return is_symbol(n) && symbol_name(n) && symbol_name(n)[0] == ':';
+    return is_symbol(n) && (n->sym_flags & SYM_KEYWORD);
 }
 
 Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL

@@ -43,6 +43,8 @@ Node *make_symbol(const char *name, int kind) {
     symbol.value = new_node(SYM);
     // A keyword evaluates to itself; every other new symbol starts unbound.
     symbol.value->value = name[0] == ':' ? symbol.value : unbound_marker;
+    symbol.value->sym_flags = name[0] == ':' ? SYM_KEYWORD : 0;
+    symbol.value->name_prefix = name_prefix_of(name);
     symbol.value->sym_info = new_node(LIST);
     Node *print_name = new_node(STR);
     symbol.value->sym_info->car = print_name;
@@ -52,10 +54,6 @@ Node *make_symbol(const char *name, int kind) {
     print_name->string_kind = kind == STRING_STATIC ? STRING_STATIC : STRING_OWNED;
     print_name->string_text = text;
     return symbol.value;
-}
-
-const char *symbol_name(const Node *sym) {
-    return sym->sym_info->car->string_text;
 }
 
 Node *symbol_table = nullptr;
@@ -96,11 +94,20 @@ Node *intern(const char *name, int kind) {
     bool in_value = list == symbol_table || is_symbol_list(list);
     if (!in_value)
         list = symbol_table;
-    // The list is sorted by unsigned byte order, which strcmp follows.
+    // The list is sorted by unsigned byte order, which strcmp follows.  Most
+    // names are told apart by their first four bytes, kept in the symbol
+    // node itself; a prefix that holds the end of the name is the whole name.
+    const std::uint32_t prefix = name_prefix_of(name);
+    const bool short_name = (prefix & 0xff) == 0;
     Node *before = nullptr;
     Node *at = list;
     for (; at; before = at, at = at->cdr) {
-        int order = std::strcmp(symbol_name(at->car), name);
+        const Node *other = at->car;
+        if (other->name_prefix < prefix)
+            continue;
+        if (other->name_prefix > prefix)
+            break;
+        int order = short_name ? 0 : std::strcmp(symbol_name(other) + 4, name + 4);
         if (order == 0)
             return at->car;
         if (order > 0)

@@ -13,7 +13,7 @@ using ArgsTest = InterpTest;
 // builtin_table in its place, and nothing else may.
 // clang-format off
 const BuiltinEntry listed_rows[] = {
-#define BUILTIN(name, kind, handler) {name, kind, handler},
+#define BUILTIN(name, kind, handler, args) {name, kind, handler, args},
 #include "builtins/builtins.def"
 #undef BUILTIN
 };

@@ -291,6 +291,7 @@ TEST_F(EvalTest, ObjectVariablesAreReadAndAssignedFirst) {
     v->value = new_int(1);
     keep[0].value = v->value;
     keep[1].value = object_cell = new_cons(new_int(5), v);
+    object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = object_variable_of;
     EXPECT_EQ(eval_text("ivar"), "5");
     EXPECT_EQ(eval_text("(setq ivar 6) ivar"), "6");

@@ -27,6 +27,7 @@ class InterpTest : public HeapTest {
     // none until the object system is set up again.
     void TearDown() override {
         find_object_variable_hook = nullptr;
+        object_self_symbol = nullptr;
         send_message_hook = nullptr;
         HeapTest::TearDown();
     }

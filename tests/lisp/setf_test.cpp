@@ -117,6 +117,7 @@ TEST_F(SetfTest, VariablePlaceGoesThroughObjectVariables) {
     object_cell = keep[0].value;
     object_symbol = sym("v");
     eval_text("(setq v 'global)");
+    object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = find_v;
     EXPECT_EQ(eval_text("(setf v 1)"), "1");
     EXPECT_EQ(print_text(object_cell->car), "1");

@@ -215,6 +215,7 @@ TEST_F(SymbolBuiltinsTest, DefinitionsAssignThroughObjectVariables) {
     keep[0].value = new_cons(new_int(0), nullptr);
     variable_cell = keep[0].value;
     variable_name = sym("slot");
+    object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = [](Node *symbol) {
         return symbol == variable_name ? variable_cell : nullptr;
     };

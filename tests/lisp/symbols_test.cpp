@@ -43,8 +43,16 @@ TEST_F(SymbolTest, InterningTwiceGivesTheSameNodeAndCaseMatters) {
 }
 
 TEST_F(SymbolTest, OblistIsSortedByUnsignedBytes) {
-    for (const char *name : {"zeta", "ab", "abc", "a", "Zed", "\xe9t\xe9", "*x*", "123abc"})
-        intern(name, STRING_OWNED);
+    // Names that share their first four bytes, or end within them, and bytes
+    // above 127 in each place.
+    const char *given[] = {"zeta",  "ab",     "abc",   "a",         "Zed",      "\xe9t\xe9",
+                           "*x*",   "123abc", "abcd",  "abcde",     "abcd\x80", "abce",
+                           "abcdz", "ab\xff", "abcdd", "\xe9t\xe9s"};
+    std::vector<Node *> made;
+    for (const char *name : given)
+        made.push_back(intern(name, STRING_OWNED));
+    for (std::size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(intern(given[i], STRING_OWNED), made[i]) << given[i];
     std::vector<std::string> names = oblist_names();
     for (std::size_t i = 1; i < names.size(); ++i)
         EXPECT_LT(std::strcmp(names[i - 1].c_str(), names[i].c_str()), 0) << names[i];
@@ -53,7 +61,7 @@ TEST_F(SymbolTest, OblistIsSortedByUnsignedBytes) {
     for (const std::string &name : names)
         has_oblist |= name == "*oblist*";
     EXPECT_TRUE(has_oblist);
-    EXPECT_EQ(names.back(), "\xe9t\xe9");
+    EXPECT_EQ(names.back(), "\xe9t\xe9s");
 }
 
 TEST_F(SymbolTest, KeywordsEvaluateToThemselvesOthersStartUnbound) {

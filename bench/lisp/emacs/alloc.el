@@ -1,0 +1,10 @@
+;;; alloc.el --- builds, walks and drops short lists, 1.2 million conses  -*- lexical-binding: t -*-
+(defun build (k acc)
+  (if (= k 0) acc (build (1- k) (cons k acc))))
+(defun walk (l acc)
+  (if (null l) acc (walk (cdr l) (% (+ acc (car l)) 9973))))
+(setq total 0)
+(dotimes (_i 200)
+  (dotimes (_j 300)
+    (setq total (walk (build 20 nil) total))))
+(princ (format "%d\n" total))

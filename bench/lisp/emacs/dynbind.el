@@ -1,0 +1,15 @@
+;;; dynbind.el --- deep call chains that bind and read special variables  -*- lexical-binding: t -*-
+;; x and y are special (defvar), so each let binds them dynamically.
+(defvar x 1)
+(defvar y 2)
+(defun down (n)
+  (if (= n 0) (+ x y)
+    (let ((x (% (+ x n y) 97)))
+      (down (1- n)))))
+(defun chain (n)
+  (let ((y (% n 13)))
+    (down 100)))
+(setq total 0)
+(dotimes (i 3000)
+  (setq total (% (+ total (chain i)) 9973)))
+(princ (format "%d\n" total))

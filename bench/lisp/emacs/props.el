@@ -1,0 +1,13 @@
+;;; props.el --- get and put of properties on 300 interned symbols  -*- lexical-binding: t -*-
+(setq syms nil)
+(dotimes (i 300)
+  (setq syms (cons (intern (concat "s" (number-to-string i))) syms)))
+(setq total 0)
+(dotimes (k 1000)
+  (setq v k)
+  (dolist (s syms)
+    (put s 'weight v)
+    (put s 'size (% (+ v 7) 97))
+    (setq v (% (+ v 1) 97))
+    (setq total (% (+ total (get s 'weight) (get s 'size)) 9973))))
+(princ (format "%d\n" total))

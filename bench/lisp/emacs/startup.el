@@ -1,0 +1,2 @@
+;;; startup.el --- start and exit  -*- lexical-binding: t -*-
+(princ "0\n")
