@@ -339,8 +339,9 @@ static void sweep_segments() {
             }
             if (holds_outside[node->tag] && !release_node(node)) [[unlikely]]
                 file_output_lost = true;
-            // tag FREE, gc_bits 0, file_mode FILE_INPUT and left NIL are all
-            // zero: one store for the node's head and its left cell.
+            // A free node's head (tag FREE, gc_bits, its flag byte and the
+            // name prefix) and its left cell (NIL) are all zero: one store
+            // for both.
             std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
             node->right = list;
             list = node;
