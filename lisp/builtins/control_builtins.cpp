@@ -20,15 +20,6 @@ Node *eval_forms(ProtectCell &forms) {
     return value;
 }
 
-// In a group being prepared (between pending_bindings and binding_list), the
-// pair that already binds symbol, or NIL.
-Node *pending_pair_of(Node *symbol) {
-    for (Node *p = pending_bindings; p && p != binding_list; p = p->cdr)
-        if (p->car && p->car->car == symbol)
-            return p->car;
-    return nullptr;
-}
-
 // Binds every variable of a binding list, its initial forms evaluated left to
 // right: in parallel mode all at once after the last form, else each in turn.
 // A symbol named twice in a parallel list gets one binding, holding the value
@@ -51,8 +42,8 @@ void bind_variable_list(Node *bindings, bool parallel) {
         }
         if (!parallel) {
             bind_value(symbol.value, value);
-        } else if (Node *pair = pending_pair_of(symbol.value)) {
-            pair->cdr = value;
+        } else if (Binding *pending = pending_binding_of(symbol.value)) {
+            pending->value = value;
         } else {
             bind_pending(symbol.value, value);
         }
@@ -236,11 +227,12 @@ Node *builtin_if(Node *args) {
 namespace {
 
 Node *eval_let(Node *args, bool parallel) {
-    ProtectCell body, outer;
-    ProtectScope scope(body, outer);
+    ProtectCell body;
+    ProtectScope scope(body);
     body.value = args;
     Node *bindings = next_arg_of_type(LIST, &body.value);
-    Node *mark = open_binding_group(outer);
+    long outer;
+    long mark = open_binding_group(outer);
     bind_variable_list(bindings, parallel);
     Node *result = eval_forms(body);
     close_binding_group(outer, mark);
@@ -264,11 +256,12 @@ Node *builtin_let_star(Node *args) {
 namespace {
 
 Node *eval_prog(Node *args, bool parallel) {
-    ProtectCell body, outer;
-    ProtectScope scope(body, outer);
+    ProtectCell body;
+    ProtectScope scope(body);
     body.value = args;
     Node *bindings = next_arg_of_type(LIST, &body.value);
-    Node *mark = open_binding_group(outer);
+    long outer;
+    long mark = open_binding_group(outer);
     bind_variable_list(bindings, parallel);
     Node *result;
     run_prog_body(body.value, &result);
@@ -307,8 +300,8 @@ Node *builtin_return(Node *args) {
 namespace {
 
 Node *eval_do(Node *args, bool parallel) {
-    ProtectCell bindings, test, results, body, outer;
-    ProtectScope scope(bindings, test, results, body, outer);
+    ProtectCell bindings, test, results, body;
+    ProtectScope scope(bindings, test, results, body);
     DoStepCells waiting;
     static_assert(DO_STEP_CELLS == 4, "step_scope names every cell");
     ProtectScope step_scope(waiting.symbol[0], waiting.symbol[1], waiting.symbol[2],
@@ -316,7 +309,8 @@ Node *eval_do(Node *args, bool parallel) {
                             waiting.value[3], waiting.overflow);
     body.value = args;
     bindings.value = next_arg_of_type(LIST, &body.value);
-    Node *mark = open_binding_group(outer);
+    long outer;
+    long mark = open_binding_group(outer);
     bind_variable_list(bindings.value, parallel);
     results.value = next_arg_of_type(LIST, &body.value);
     test.value = next_arg(&results.value);
@@ -359,7 +353,7 @@ Node *builtin_dolist(Node *args) {
     list.value = eval_next_arg_of_type(LIST, &rest);
     if (is_cons(rest))
         result_form.value = next_arg(&rest);
-    Node *mark = binding_list;
+    long mark = binding_top;
     bind_value(var.value, nullptr);
     Node *result;
     for (;;) {
@@ -389,7 +383,7 @@ Node *builtin_dotimes(Node *args) {
     int count = eval_next_arg_of_type(INT, &rest)->int_value;
     if (is_cons(rest))
         result_form.value = next_arg(&rest);
-    Node *mark = binding_list;
+    long mark = binding_top;
     bind_value(var.value, nullptr);
     Node *result = nullptr;
     bool returned = false;
@@ -502,7 +496,7 @@ Node *builtin_evalhook(Node *args) {
     Node *eval_hook = next_arg(&args);
     Node *apply_hook = next_arg(&args);
     no_more_args(args);
-    Node *mark = binding_list;
+    long mark = binding_top;
     bind_value(evalhook_symbol, eval_hook);
     bind_value(applyhook_symbol, apply_hook);
     Node *value = evaluate_unhooked(form);

@@ -1,58 +1,138 @@
-// Dynamic shallow binding: the binding list, pending binding groups and unbinding.
+// Dynamic shallow binding: the binding stack, pending binding groups and unbinding.
+#include <cstdlib>
+#include <cstring>
+
 #include "eval/eval.h"
 
 namespace orvel {
 
-// binding_list elements are conses whose car is (symbol . saved value);
-// pending_bindings elements have the same shape with the new value in the
-// pair, and binding_list is a tail of pending_bindings while a group is
-// prepared.
+// The stack holds the bindings oldest first.  The bindings in effect are its
+// entries that are not pending, newest last.  A group being prepared sits on
+// top, from pending_base up; a group opened while it is still prepared (an
+// initial form that calls a function) puts its own entries above it and
+// removes them again before the outer group goes on.  A jump out of a group
+// may leave pending entries of abandoned groups under entries in effect, and
+// unbind_to drops them without touching their symbols.
+Binding *binding_stack = nullptr;
+long binding_capacity = 0;
+long binding_top = 0;
+long pending_base = 0;
+
+namespace {
+
+// The stack's array grows by doubling from BINDING_STACK_START entries,
+// each new array requested through system_allocate (so the test build's
+// refusal switch reaches it), the old one copied over and released.  It
+// never shrinks and survives init_memory; only its contents are cleared.
+// Entries are named by index, never by address, so a move is harmless.
+// BINDING_STACK_LIMIT keeps the most bindings at the number the node heap
+// could hold when every binding took two nodes: a runaway binder (a let*
+// over a circular binding list) ends where it always did.  A stack that
+// cannot grow, because of the limit or a refused request, aborts with
+// "insufficient node space", as a binding whose nodes could not be had did,
+// before anything has changed.  Its bytes are not added to total_bytes:
+// the memory statistics count node segments, strings and the trace stack,
+// not the binding state.
+constexpr long BINDING_STACK_START = 256;
+constexpr long BINDING_STACK_LIMIT = max_heap_nodes / 2;
+
+void grow_binding_stack() {
+    long capacity = binding_capacity ? binding_capacity * 2 : BINDING_STACK_START;
+    if (capacity > BINDING_STACK_LIMIT)
+        capacity = BINDING_STACK_LIMIT;
+    if (capacity <= binding_capacity)
+        lisp_abort("insufficient node space");
+    auto *grown = static_cast<Binding *>(
+        system_allocate(static_cast<std::size_t>(capacity) * sizeof(Binding), false));
+    if (!grown)
+        lisp_abort("insufficient node space");
+    if (binding_top > 0)
+        std::memcpy(grown, binding_stack, static_cast<std::size_t>(binding_top) * sizeof(Binding));
+    std::free(binding_stack);
+    binding_stack = grown;
+    binding_capacity = capacity;
+}
+
+inline Binding &push_binding() {
+    if (binding_top == binding_capacity)
+        grow_binding_stack();
+    return binding_stack[binding_top++];
+}
+
+} // namespace
+
+void clear_bindings() {
+    binding_top = 0;
+    pending_base = 0;
+}
+
+void mark_binding_roots() {
+    for (long i = 0; i < binding_top; ++i) {
+        mark_node(binding_stack[i].symbol);
+        mark_node(binding_stack[i].value);
+    }
+}
 
 void bind_value(Node *symbol, Node *value) {
-    ProtectCell keep;
-    ProtectScope scope(keep);
-    keep.value = value;
-    Node *pair = new_cons(symbol, symbol->value);
-    binding_list = new_cons(pair, binding_list);
+    Binding &binding = push_binding();
+    binding.symbol = symbol;
+    binding.value = symbol->value;
+    binding.pending = false;
     symbol->value = value;
 }
 
 void bind_pending(Node *symbol, Node *value) {
-    Node *pair = new_cons(symbol, value);
-    pending_bindings = new_cons(pair, pending_bindings);
+    Binding &binding = push_binding();
+    binding.symbol = symbol;
+    binding.value = value;
+    binding.pending = true;
 }
 
+// Newest first, as the group is undone in the opposite order.
 void commit_pending() {
-    for (Node *p = pending_bindings; p && p != binding_list; p = p->cdr) {
-        Node *pair = p->car;
-        if (!pair)
+    for (long i = binding_top; i-- > pending_base;) {
+        Binding &binding = binding_stack[i];
+        if (!binding.pending)
             continue;
-        Node *symbol = pair->car;
-        Node *new_value = pair->cdr;
-        pair->cdr = symbol->value;
-        symbol->value = new_value;
+        Node *new_value = binding.value;
+        binding.value = binding.symbol->value;
+        binding.symbol->value = new_value;
+        binding.pending = false;
     }
-    binding_list = pending_bindings;
+    pending_base = binding_top;
 }
 
-void unbind_to(Node *mark) {
-    while (binding_list && binding_list != mark) {
-        Node *pair = binding_list->car;
-        if (pair)
-            pair->car->value = pair->cdr;
-        binding_list = binding_list->cdr;
+void unbind_to(long mark) {
+    while (binding_top > mark) {
+        const Binding &binding = binding_stack[--binding_top];
+        if (!binding.pending)
+            binding.symbol->value = binding.value;
     }
 }
 
-Node *open_binding_group(ProtectCell &keep) {
-    keep.value = pending_bindings;
-    pending_bindings = binding_list;
-    return binding_list;
+long open_binding_group(long &outer_pending) {
+    outer_pending = pending_base;
+    pending_base = binding_top;
+    return binding_top;
 }
 
-void close_binding_group(ProtectCell &keep, Node *mark) {
+void close_binding_group(long outer_pending, long mark) {
     unbind_to(mark);
-    pending_bindings = keep.value;
+    pending_base = outer_pending;
+}
+
+Binding *pending_binding_of(Node *symbol) {
+    for (long i = binding_top; i-- > pending_base;)
+        if (binding_stack[i].pending && binding_stack[i].symbol == symbol)
+            return &binding_stack[i];
+    return nullptr;
+}
+
+const Binding *newest_binding_in_effect() {
+    for (long i = binding_top; i-- > 0;)
+        if (!binding_stack[i].pending)
+            return &binding_stack[i];
+    return nullptr;
 }
 
 } // namespace orvel

@@ -14,8 +14,8 @@ void push_context(Context *ctx, int kinds, Node *expr) {
     ctx->kinds = kinds;
     ctx->expr = expr;
     ctx->saved_protect_top = protect_top;
-    ctx->saved_binding_list = binding_list;
-    ctx->saved_pending_bindings = pending_bindings;
+    ctx->saved_binding_top = binding_top;
+    ctx->saved_pending_base = pending_base;
     ctx->saved_trace_top = trace_top;
     ctx->saved_argument_top = argument_top;
     ctx->saved_break_level = break_level;
@@ -35,8 +35,8 @@ Context *pop_context(Context *ctx) {
 void jump_to_context(Context *ctx, int kind, Node *value) {
     jump_value = value;
     protect_top = ctx->saved_protect_top;
-    unbind_to(ctx->saved_binding_list);
-    pending_bindings = ctx->saved_pending_bindings;
+    unbind_to(ctx->saved_binding_top);
+    pending_base = ctx->saved_pending_base;
     trace_top = ctx->saved_trace_top;
     argument_top = ctx->saved_argument_top;
     break_level = ctx->saved_break_level;

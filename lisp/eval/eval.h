@@ -36,17 +36,44 @@ Node *call_eval_hook(Node *form);
 extern long fuzz_step_budget;
 #endif
 
-// ---- Dynamic binding (binding_list, pending_bindings live in memory.h) ---
+// ---- Dynamic binding ----------------------------------------------------
+// One binding on the binding stack.  In effect, value holds what the symbol
+// had before the binding (put back when it ends); pending, the new value,
+// not yet stored in the symbol.
+struct Binding {
+    Node *symbol;
+    Node *value;
+    bool pending;
+};
+// The binding stack, oldest first; entries are named by index (the array may
+// move when it grows).  A mark is a value of binding_top.  Both counts are 0
+// when nothing is bound and no group is prepared.
+extern Binding *binding_stack;
+extern long binding_capacity; // entries the array holds
+extern long binding_top;      // entries in use
+extern long pending_base;     // first entry of the group being prepared
+
 void bind_value(Node *symbol, Node *value);   // takes effect at once
 void bind_pending(Node *symbol, Node *value); // prepared, not yet in effect
 void commit_pending();                        // the prepared group takes effect
-void unbind_to(Node *mark);                   // undo bindings down to mark
+void unbind_to(long mark);                    // undo bindings down to mark, newest first
 
-// A binding group: the pending bindings of an enclosing group that is still
-// being prepared are kept in keep (a collector root) while this group is
-// prepared and in effect.  open_binding_group returns the unbinding mark.
-Node *open_binding_group(ProtectCell &keep);
-void close_binding_group(ProtectCell &keep, Node *mark);
+// A binding group: the start of an enclosing group that is still being
+// prepared is kept in outer_pending while this group is prepared and in
+// effect.  open_binding_group returns the unbinding mark.
+long open_binding_group(long &outer_pending);
+void close_binding_group(long outer_pending, long mark);
+
+// The pending binding of symbol in the group being prepared, or NULL; valid
+// until the next binding is made.
+Binding *pending_binding_of(Node *symbol);
+// The newest binding in effect (pending ones skipped), or NULL.
+const Binding *newest_binding_in_effect();
+
+// Collector root: every symbol and value on the stack.
+void mark_binding_roots();
+// Empties the stack without restoring anything (a fresh heap).
+void clear_bindings();
 
 // ---- Object-system hooks --------------------------------------------------
 // Installed by the object system at start-up; NULL while there is none.
@@ -100,8 +127,8 @@ struct Context {
     Node *expr;                     // GO: body list; THROW: tag; ERROR: print flag
     Context *prev;                  // next outer context
     ProtectCell *saved_protect_top; // restored on resumption
-    Node *saved_binding_list;
-    Node *saved_pending_bindings;
+    long saved_binding_top;         // binding-stack mark
+    long saved_pending_base;        // start of the group being prepared
     int saved_trace_top;
     long saved_argument_top; // argument cells of the abandoned calls are given back
     int saved_break_level;   // a jump out of break loops lowers the level

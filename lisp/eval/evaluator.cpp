@@ -210,8 +210,8 @@ Node *apply_closure(Node *function, Node *args) {
     // The function and its arguments are protected too: the caller may hold
     // the only reference (a closure passed as a value, an argument list built
     // on the fly), and the body may rebind the symbol the function came from.
-    ProtectCell fn, arg_list, body, outer_pending;
-    ProtectScope scope(fn, arg_list, body, outer_pending);
+    ProtectCell fn, arg_list, body;
+    ProtectScope scope(fn, arg_list, body);
     fn.value = function;
     arg_list.value = args;
     Node *definition = function->cdr;
@@ -220,7 +220,8 @@ Node *apply_closure(Node *function, Node *args) {
     Node *formals = definition->car;
     if (formals && formals->tag != LIST)
         lisp_error("bad formal argument list");
-    Node *mark = open_binding_group(outer_pending);
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
     bind_formals(formals, args);
     commit_pending();
     body.value = definition->cdr;
@@ -243,9 +244,8 @@ inline bool is_marker(const Node *x) {
 void bind_formal(Node *formal, Node *value) {
     if (!is_symbol(formal))
         lisp_error("bad formal argument list");
-    for (Node *p = pending_bindings; p && p != binding_list; p = p->cdr)
-        if (p->car && p->car->car == formal)
-            lisp_error("bad formal argument list");
+    if (pending_binding_of(formal))
+        lisp_error("bad formal argument list");
     bind_pending(formal, value);
 }
 
@@ -293,7 +293,7 @@ Node *call_eval_hook(Node *form) {
     ProtectScope scope(hook, hook_args);
     hook.value = evalhook_symbol->value;
     hook_args.value = new_cons(form, nullptr);
-    Node *mark = binding_list;
+    long mark = binding_top;
     bind_value(evalhook_symbol, nullptr);
     bind_value(applyhook_symbol, nullptr);
     Node *result = apply_function(hook.value, hook_args.value);

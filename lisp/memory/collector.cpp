@@ -31,8 +31,6 @@ long segment_count = 0;
 long total_bytes = 0;
 long collection_count = 0;
 
-Node *binding_list = nullptr;
-Node *pending_bindings = nullptr;
 ProtectCell *protect_top = nullptr;
 
 #ifdef ORVEL_GC_STRESS
@@ -79,7 +77,7 @@ void init_memory() {
     free_list = nullptr;
     segment_list = nullptr;
     clear_symbol_roots();
-    binding_list = pending_bindings = nullptr;
+    clear_bindings();
     protect_top = nullptr;
     file_output_lost = false;
     init_argument_cells();
@@ -102,7 +100,7 @@ static void grow_full_heap() {
             return;
 }
 
-Node *new_node(NodeType tag) {
+Node *new_node_collecting(NodeType tag) {
 #ifdef ORVEL_GC_STRESS
     if (gc_stress_active)
         collect_garbage();
@@ -113,12 +111,7 @@ Node *new_node(NodeType tag) {
         if (!free_list)
             lisp_abort("insufficient node space");
     }
-    Node *node = free_list;
-    free_list = node->right;
-    --free_count;
-    node->tag = tag;
-    node->right = nullptr;
-    return node;
+    return take_free_node(tag);
 }
 
 char *new_string_space(long n) {
@@ -354,8 +347,7 @@ static void sweep_segments() {
 
 void collect_garbage() {
     mark_symbol_roots();
-    mark_node(binding_list);
-    mark_node(pending_bindings);
+    mark_binding_roots();
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
     mark_argument_cells();
@@ -432,6 +424,12 @@ bool verify_heap() {
 // ---- Typed constructors -----------------------------------------------
 
 Node *new_cons(Node *car, Node *cdr) {
+    if (allocation_cannot_collect()) {
+        Node *cons = take_free_node(LIST);
+        cons->car = car;
+        cons->cdr = cdr;
+        return cons;
+    }
     ProtectCell keep_car, keep_cdr;
     ProtectScope scope(keep_car, keep_cdr);
     keep_car.value = car;

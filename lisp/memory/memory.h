@@ -105,10 +105,6 @@ extern long segment_count;    // segments obtained ("Segments")
 extern long total_bytes;      // bytes held from the system allocator ("Total")
 extern long collection_count; // collections run ("Collections")
 
-// Binding state of the evaluator; collector roots, cleared by init_memory.
-extern Node *binding_list;     // bindings in effect, newest first
-extern Node *pending_bindings; // bindings being prepared for one group
-
 // Under the collector-stress build every allocation runs a full collection
 // while this is true; tests that build very large data may switch it off.
 extern bool gc_stress_active;
@@ -156,8 +152,9 @@ void init_memory();
 void *system_allocate(std::size_t bytes, bool zeroed);
 // A fresh node of the tag with both cells NIL; may collect; aborts with
 // "insufficient node space" when no node can be had.
-Node *new_node(NodeType tag);
-char *new_string_space(long n); // n + 1 bytes; may collect
+inline Node *new_node(NodeType tag);
+Node *new_node_collecting(NodeType tag); // new_node when a collection may run first
+char *new_string_space(long n);          // n + 1 bytes; may collect
 char *copy_string(const char *text);
 void free_string(char *text);
 void collect_garbage();
@@ -176,6 +173,34 @@ void mark_node(Node *root); // one root, by pointer reversal
 // Inspection for tests: the counters agree with the segments and the free
 // list, no collector bit is left set, and every node has a valid tag.
 bool verify_heap();
+
+// Whether the next allocation is sure to be taken from the free list as it
+// stands, with no collection first.
+inline bool allocation_cannot_collect() {
+#ifdef ORVEL_GC_STRESS
+    if (gc_stress_active)
+        return false;
+#endif
+    return free_list != nullptr;
+}
+
+// Unlinks the head of a non-empty free list: its left cell and collector bits
+// are already clear (a new segment is zero-filled, the sweep clears what it
+// frees).
+inline Node *take_free_node(NodeType tag) {
+    Node *node = free_list;
+    free_list = node->right;
+    --free_count;
+    node->tag = tag;
+    node->right = nullptr;
+    return node;
+}
+
+inline Node *new_node(NodeType tag) {
+    if (allocation_cannot_collect())
+        return take_free_node(tag);
+    return new_node_collecting(tag);
+}
 
 // Typed constructors.  Node arguments are protected across the allocation.
 Node *new_cons(Node *car, Node *cdr);

@@ -53,13 +53,14 @@ Node *find_method(Node *object, Node *selector) {
 // the result is then sent isnew with the same forms, evaluated once more.
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     check_native_stack();
-    ProtectCell object, message, holder, method, forms, values, body, outer_pending;
-    ProtectScope scope(object, message, holder, method, forms, values, body, outer_pending);
+    ProtectCell object, message, holder, method, forms, values, body;
+    ProtectScope scope(object, message, holder, method, forms, values, body);
     object.value = receiver;
     message.value = entry;
     holder.value = found_class; // the class in which the method was found
     forms.value = arg_forms;
-    Node *mark = open_binding_group(outer_pending);
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
     method.value = entry->cdr;
     if (!method.value || (method.value->tag != SUBR && method.value->tag != LIST))
         lisp_error("bad method");
@@ -95,9 +96,9 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
 // where the message was sent.  Called in any other way (its method node
 // taken out of a message list), the handler finds msgclass unbound by it.
 Node *sender_class() {
-    Node *newest = binding_list ? binding_list->car : nullptr;
-    if (newest && newest->car == msgclass_symbol)
-        return newest->cdr;
+    const Binding *newest = newest_binding_in_effect();
+    if (newest && newest->symbol == msgclass_symbol)
+        return newest->value;
     return msgclass_symbol->value;
 }
 

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     stdin = console;
 
     // State of the previous session that a fresh start does not reset.
-    binding_list = pending_bindings = nullptr;
+    clear_bindings();
     protect_top = nullptr;
     context_top = nullptr;
     trace_top = -1;

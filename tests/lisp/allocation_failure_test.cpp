@@ -53,6 +53,30 @@ TEST_F(AllocationFailureTest, EachFailureIsReportedAndTheInterpreterGoesOn) {
     EXPECT_EQ(interned, 1);
 }
 
+// A binding stack that cannot grow ends the evaluation as a full heap does,
+// with nothing left bound; once requests succeed the same form runs.  The
+// let* binds one variable more than the stack holds.
+TEST_F(AllocationFailureTest, FullBindingStackAbortsLikeAFullHeap) {
+    without_stress();
+    eval_text("(setq a 'global) (dotimes (i 1) nil)"); // the stack exists
+    long needed = binding_capacity + 1;
+    eval_text("(setq names nil) (dotimes (i " + std::to_string(needed) +
+              ") (setq names (cons 'a names))) (setq form (list 'let* names 'a ''done)) t");
+    long capacity = binding_capacity;
+    fail_allocations_from(1);
+    EXPECT_EQ(eval_text("(eval form)"), "error: insufficient node space");
+    fail_allocations_from(0);
+    EXPECT_EQ(binding_capacity, capacity);
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
+    EXPECT_TRUE(verify_heap());
+    EXPECT_EQ(protect_top, &keep[3]);
+    EXPECT_EQ(eval_text("a"), "global");
+    EXPECT_EQ(eval_text("(eval form)"), "done");
+    EXPECT_GT(binding_capacity, capacity);
+    EXPECT_EQ(eval_text("a"), "global");
+}
+
 // A string-space failure is an ordinary error: with *breakenable* set it
 // opens a break loop, which evaluates what it reads (with requests granted
 // again) and is quit by the end of its input.

@@ -91,8 +91,7 @@ TEST_F(ContextTest, ResumedContextFindsItsSavedState) {
         ProtectCell abandoned;
         protect_cells(abandoned);
         bind_value(x, sym("inner"));
-        ProtectCell outer;
-        protect_cells(outer);
+        long outer;
         open_binding_group(outer);
         bind_pending(sym("y"), nullptr);
         trace_push(x);
@@ -103,11 +102,49 @@ TEST_F(ContextTest, ResumedContextFindsItsSavedState) {
     EXPECT_EQ(kind, CTX_THROW);
     EXPECT_EQ(protect_top, chain);
     EXPECT_EQ(x->value, sym("global"));
-    EXPECT_EQ(binding_list, nullptr);
-    EXPECT_EQ(pending_bindings, nullptr);
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
     EXPECT_EQ(trace_top, -1);
     EXPECT_EQ(break_level, 0);
     pop_context(&ctx);
+}
+
+// A context pushed while a group is being prepared (a catch in an initial
+// form): the jump undoes the bindings in effect above the group, drops the
+// pending ones of abandoned groups, and leaves the group itself pending.
+TEST_F(ContextTest, JumpKeepsTheGroupPreparedAroundItsContext) {
+    Node *x = sym("x");
+    Node *y = sym("y");
+    Node *z = sym("z");
+    x->value = y->value = z->value = sym("global");
+    long outer;
+    long mark = open_binding_group(outer);
+    bind_pending(y, sym("new"));
+    Context ctx;
+    push_context(&ctx, CTX_THROW, sym("tag"));
+    int kind = run_in_context(ctx, [&] {
+        long nested;
+        open_binding_group(nested);
+        bind_pending(x, sym("nested"));
+        commit_pending();
+        long deeper;
+        open_binding_group(deeper);
+        bind_pending(z, sym("abandoned"));
+        throw_to_tag(sym("tag"), nullptr);
+    });
+    pop_context(&ctx);
+    EXPECT_EQ(kind, CTX_THROW);
+    EXPECT_EQ(x->value, sym("global"));
+    EXPECT_EQ(y->value, sym("global"));
+    EXPECT_EQ(z->value, sym("global"));
+    EXPECT_EQ(binding_top, 1);
+    EXPECT_EQ(pending_base, mark);
+    commit_pending();
+    EXPECT_EQ(y->value, sym("new"));
+    close_binding_group(outer, mark);
+    EXPECT_EQ(y->value, sym("global"));
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
 }
 
 TEST_F(ContextTest, ThrowThroughUserFunctionsRestoresEveryBinding) {

@@ -87,8 +87,8 @@ TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
     check(cases);
     // After the error in the middle of the binding list nothing is left bound.
     EXPECT_EQ(eval_text("x"), "g");
-    EXPECT_EQ(binding_list, nullptr);
-    EXPECT_EQ(pending_bindings, nullptr);
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
 }
 
 TEST_F(ControlTest, ProgBodiesGoAndReturn) {
@@ -346,8 +346,8 @@ TEST_F(ControlBreakTest, QuitAfterAMissingTargetRestoresEverything) {
         EXPECT_EQ(out, std::string(c.report) + "error: quit from break loop\n") << c.form;
         EXPECT_EQ(protect_top, chain) << c.form;
         EXPECT_EQ(x->value, sym("global")) << c.form;
-        EXPECT_EQ(binding_list, nullptr) << c.form;
-        EXPECT_EQ(pending_bindings, nullptr) << c.form;
+        EXPECT_EQ(binding_top, 0) << c.form;
+        EXPECT_EQ(pending_base, 0) << c.form;
         EXPECT_EQ(context_top, nullptr) << c.form;
         EXPECT_EQ(break_level, 0) << c.form;
         EXPECT_EQ(trace_top, -1) << c.form;

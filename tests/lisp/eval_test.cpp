@@ -87,8 +87,8 @@ TEST_F(EvalTest, DynamicScopeAndRestorationAfterErrors) {
     EXPECT_EQ(eval_text("(setq a 'outer) (funcall '(lambda (a a) a) 1 2)"),
               "error: bad formal argument list - (funcall (quote (lambda (a a) a)) 1 2)");
     EXPECT_EQ(eval_text("a"), "outer");
-    EXPECT_EQ(binding_list, nullptr);
-    EXPECT_EQ(pending_bindings, nullptr);
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
 }
 
 TEST_F(EvalTest, MacroCallFormIsLeftUnchanged) {
@@ -137,7 +137,7 @@ TEST_F(EvalTest, RunawayRecursionEndsInACleanAbort) {
     EXPECT_EQ(eval_text("(setq r '(lambda (n) (r n))) (r 1)"), "error: stack overflow");
     EXPECT_EQ(protect_top, chain);
     EXPECT_EQ(trace_top, -1);
-    EXPECT_EQ(binding_list, nullptr);
+    EXPECT_EQ(binding_top, 0);
     EXPECT_EQ(eval_text("'still-working"), "still-working");
 }
 
@@ -162,9 +162,8 @@ TEST_F(EvalTest, OuterPendingBindingsSurviveANestedApplication) {
     x->value = nullptr;
     keep[0].value = read_text("(lambda () (gc) (gc) 'inner)");
     std::string out = report_of([&] {
-        ProtectCell outer;
-        ProtectCell *saved = protect_cells(outer);
-        Node *mark = open_binding_group(outer);
+        long outer;
+        long mark = open_binding_group(outer);
         bind_pending(x, new_int(77));
         EXPECT_EQ(apply_function(keep[0].value, nullptr), sym("inner"));
         new_cons(nullptr, nullptr); // reuse any node the collections freed
@@ -173,7 +172,6 @@ TEST_F(EvalTest, OuterPendingBindingsSurviveANestedApplication) {
         ASSERT_TRUE(is_int(x->value));
         EXPECT_EQ(x->value->int_value, 77);
         close_binding_group(outer, mark);
-        protect_top = saved;
     });
     EXPECT_EQ(out, "no error: ");
     EXPECT_EQ(x->value, nullptr);
@@ -186,9 +184,8 @@ TEST_F(EvalTest, PendingGroupTakesEffectAtOnceAndUnbindsInOrder) {
     y->value = new_int(2);
     keep[0].value = x->value;
     keep[1].value = y->value;
-    ProtectCell outer;
-    ProtectCell *saved = protect_cells(outer);
-    Node *mark = open_binding_group(outer);
+    long outer;
+    long mark = open_binding_group(outer);
     bind_pending(x, y->value); // x gets y's old value, y gets x's: a swap
     bind_pending(y, x->value);
     EXPECT_EQ(x->value, keep[0].value); // nothing in effect before the commit
@@ -200,8 +197,8 @@ TEST_F(EvalTest, PendingGroupTakesEffectAtOnceAndUnbindsInOrder) {
     close_binding_group(outer, mark);
     EXPECT_EQ(x->value, keep[0].value);
     EXPECT_EQ(y->value, keep[1].value);
-    EXPECT_EQ(binding_list, nullptr);
-    protect_top = saved;
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
 }
 
 TEST_F(EvalTest, HeapStaysSoundThroughErrorsAndCollections) {

@@ -63,14 +63,30 @@ TEST_F(MemoryTest, ProtectedAndRootedNodesAreKept) {
     EXPECT_EQ(keep[0].value->gc_bits, 0);
 }
 
-TEST_F(MemoryTest, BindingListsAreRoots) {
-    binding_list = new_cons(new_int(1), nullptr);
-    pending_bindings = new_cons(new_int(2), binding_list);
+// The binding stack is a root: a symbol reached only through its binding,
+// the value a binding saved and the new value a pending one holds all
+// survive a collection.
+TEST_F(MemoryTest, BindingStackIsARoot) {
+    keep[0].value = make_symbol("uninterned", 0);
+    Node *bound = keep[0].value;
+    bound->value = new_string("saved");
+    bind_value(bound, nullptr); // the string is held by the binding alone
+    keep[0].value = nullptr;    // and the symbol by the stack alone
+    long outer;
+    long mark = open_binding_group(outer);
+    Node *later = intern_static("later"); // before the value: interning may collect
+    bind_pending(later, new_int(9));
     make_garbage(2000);
     collect_garbage();
-    EXPECT_EQ(binding_list->car->int_value, 1);
-    EXPECT_EQ(pending_bindings->car->int_value, 2);
-    binding_list = pending_bindings = nullptr;
+    EXPECT_TRUE(verify_heap());
+    ASSERT_EQ(binding_top, 2);
+    EXPECT_EQ(binding_stack[0].symbol, bound);
+    EXPECT_EQ(binding_stack[1].value->int_value, 9);
+    close_binding_group(outer, mark);
+    unbind_to(0);
+    EXPECT_STREQ(bound->value->string_text, "saved");
+    EXPECT_EQ(binding_top, 0);
+    EXPECT_EQ(pending_base, 0);
 }
 
 TEST_F(MemoryTest, PoppedCellIsNoLongerARoot) {

@@ -104,12 +104,29 @@ TEST_F(ObjectsTest, SelfAndMsgclassWhileAMethodRuns) {
     EXPECT_EQ(r->cdr->car, value_of("A"));
     EXPECT_EQ(value_of("self"), unbound_marker);
     EXPECT_EQ(value_of("msgclass"), unbound_marker);
-    EXPECT_EQ(binding_list, nullptr);
+    EXPECT_EQ(binding_top, 0);
 }
 
-// A send costs the bindings of self, msgclass and the formals (two nodes
-// each) and one cons per argument value: nothing else is allocated.
-TEST_F(ObjectsTest, SendAllocatesOnlyBindingsAndArgumentValues) {
+// sender_class reads the newest binding in effect, passing over the pending
+// ones of a group still being prepared: msgclass's saved value when that
+// binding is msgclass's, else msgclass's own value.
+TEST_F(ObjectsTest, SenderClassReadsTheNewestBindingInEffect) {
+    msgclass_symbol->value = sym("sender");
+    bind_value(msgclass_symbol, sym("running"));
+    long outer;
+    long mark = open_binding_group(outer);
+    bind_pending(sym("p"), nullptr);
+    EXPECT_EQ(sender_class(), sym("sender"));
+    close_binding_group(outer, mark);
+    bind_value(sym("other"), nullptr);
+    EXPECT_EQ(sender_class(), sym("running"));
+    unbind_to(0);
+    EXPECT_EQ(sender_class(), sym("sender"));
+}
+
+// A send costs one cons per argument value: nothing else is allocated (the
+// bindings of self, msgclass and the formals take no nodes).
+TEST_F(ObjectsTest, SendAllocatesOnlyArgumentValues) {
     without_stress();
     define_a();
     struct Budget {
@@ -117,11 +134,11 @@ TEST_F(ObjectsTest, SendAllocatesOnlyBindingsAndArgumentValues) {
         long nodes;
     };
     const Budget budgets[] = {
-        {"(a 'setx 5)",                7},
-        {"(a 'getx)",                  4},
-        {"(a 'class)",                 4},
-        {"(a 'isnew)",                 4},
-        {"(A 'answer 'getx '() '(y))", 8}, // and the new method cons
+        {"(a 'setx 5)",                1},
+        {"(a 'getx)",                  0},
+        {"(a 'class)",                 0},
+        {"(a 'isnew)",                 0},
+        {"(A 'answer 'getx '() '(y))", 4}, // and the new method cons
     };
     for (const Budget &budget : budgets) {
         keep[0].value = read_text(budget.form);

@@ -1,4 +1,5 @@
 // String space: one stored copy of every identifier and literal text.
+#include <bit>
 #include <cstring>
 
 #include "driver/diagnostics.h"
@@ -59,14 +60,31 @@ inline bool same_bytes(const char *a, const char *b, int n) {
     return true;
 }
 
+// The n bytes at text (1..8) as a word, the first byte lowest; the bytes
+// after them read as zero.  Reads eight bytes: string space has the slack.
+inline uint64_t word_of(const char *text, int n) {
+    uint64_t w;
+    std::memcpy(&w, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return n >= 8 ? w : w & ((uint64_t{1} << (8 * n)) - 1);
+}
+
+// Hash of a text of `length` bytes, taken eight bytes at a time.
+inline uint32_t text_hash(const char *text, int length) {
+    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    uint64_t h = static_cast<uint64_t>(length);
+    for (int n = length; n > 0; n -= 8, text += 8) {
+        h = (h ^ word_of(text, n)) * multiplier;
+        h ^= h >> 29;
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 } // namespace
 
 uint16_t intern_text(int length) {
-    const unsigned char *text = reinterpret_cast<const unsigned char *>(string_base + string_free);
-    uint32_t hash = 2166136261u;
-    for (int i = 0; i < length; i++)
-        hash = (hash ^ text[i]) * 16777619u;
-    hash ^= hash >> 15;
+    uint32_t hash = text_hash(string_base + string_free, length);
 
     IdentEntry **link = &ident_hash[hash & ident_mask];
     for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {

@@ -11,6 +11,10 @@ struct IdentEntry {
     uint32_t hash;     // of the text, compared before the bytes
 };
 
+// Bytes allocated after the end of string space, so that a text's last
+// eight-byte word can be read whole wherever the text ends.
+constexpr uint32_t STRING_READ_SLACK = 8;
+
 extern LocalEntry **local_hash;
 extern GlobalEntry **global_hash;
 extern ConstEntry **const_hash;

@@ -117,7 +117,8 @@ void allocate_tables() {
                    aligned_bytes(global_entries, sizeof(GlobalEntry)) +
                    aligned_bytes(const_entries, sizeof(ConstEntry)) +
                    aligned_bytes(ident_entries, sizeof(IdentEntry)) +
-                   aligned_bytes(tree_words, sizeof(uint16_t)) + aligned_bytes(string_bytes, 1);
+                   aligned_bytes(tree_words, sizeof(uint16_t)) +
+                   aligned_bytes(string_bytes + STRING_READ_SLACK, 1);
     area_next = table_block = static_cast<char *>(system_allocate(total));
     if (area_next == nullptr) {
         std::fflush(nullptr);
@@ -135,7 +136,7 @@ void allocate_tables() {
     const_table = carve<ConstEntry>(const_entries);
     ident_table = carve<IdentEntry>(ident_entries);
     tree_base = carve<uint16_t>(tree_words);
-    string_base = carve<char>(string_bytes);
+    string_base = carve<char>(string_bytes + STRING_READ_SLACK);
     tree_limit = static_cast<uint32_t>(tree_words);
     string_limit = static_cast<uint32_t>(string_bytes);
     area_next = area_end = nullptr; // the block is used up; extensions follow

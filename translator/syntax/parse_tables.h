@@ -4,7 +4,8 @@
 
 #include "syntax/parse_encoding.h"
 // PARSE_STATES, PARSE_ERROR_STATES (states without any reduction) and
-// PARSE_NONTERMINALS, as the generator found them in the grammar.
+// PARSE_NONTERMINALS, as the generator found them in the grammar, and the
+// sizes of the unit-chain tables below.
 #include "syntax/parse_table_sizes.h"
 
 extern const int16_t parse_action[PARSE_STATES][PARSE_COLUMNS];
@@ -22,3 +23,14 @@ extern const uint8_t parse_reads[PARSE_STATES];
 // Per production: the number of right-side symbols and the left side.
 extern const uint8_t production_length[];
 extern const uint8_t production_left[];
+
+// Where the parser comes to rest after reducing to a nonterminal over a
+// state: the goto, then every one-symbol reduction without action that
+// follows it, which changes only the top state.  With a lookahead in hand the
+// chain follows the actions of its column; without one it follows the
+// states that read none.  parse_next[below][nonterminal] is the offset of a
+// row of parse_chain, indexed by the lookahead's class in parse_chain_class
+// (PARSE_CHAIN_NO_LOOKAHEAD, a class of no column, when none is in hand).
+extern const uint8_t parse_chain_class[PARSE_COLUMNS];
+extern const uint16_t parse_next[PARSE_STATES][PARSE_GOTO_COLUMNS];
+extern const int16_t parse_chain[PARSE_CHAIN_ENTRIES];

@@ -97,6 +97,22 @@ void compute_actions();
 // Gives every state without reductions its message; returns their number.
 int assign_messages();
 
+// ---- unit chains (unit_chains.cpp) ----
+// Where the parser comes to rest after reducing to a nonterminal over a
+// state: the goto, then the one-symbol reductions without action that follow
+// it (by the lookahead in hand, or without one in the states that read
+// none).  Columns are grouped into classes that end every chain alike; the
+// last column, TERMINALS, stands for no lookahead in hand and has the last
+// class, which no other column shares.
+struct UnitChains {
+    std::vector<int> column_class; // per column 0..TERMINALS
+    int classes = 0;
+    std::vector<int> rows;      // rows of `classes` states, concatenated
+    std::vector<int> row_start; // per state * nonterminals + nonterminal: offset in rows
+};
+extern UnitChains unit_chains;
+void compute_unit_chains();
+
 // ---- output (output.cpp) ----
 void dump();
 // Writes the tables as source and their sizes as a header.

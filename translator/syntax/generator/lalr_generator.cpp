@@ -29,6 +29,7 @@ int main(int argc, char **argv) {
     compute_lookaheads();
     compute_actions();
     int error_states = assign_messages();
+    compute_unit_chains();
     if (dumping)
         dump();
     else

@@ -81,6 +81,10 @@ static void write_sizes(const char *path, int error_states) {
     std::fprintf(out, "constexpr int PARSE_STATES = %zu;\n", states.size());
     std::fprintf(out, "constexpr int PARSE_ERROR_STATES = %d;\n", error_states);
     std::fprintf(out, "constexpr int PARSE_NONTERMINALS = %zu;\n", nonterminal_names.size() - 1);
+    std::fprintf(out, "constexpr int PARSE_CHAIN_CLASSES = %d;\n", unit_chains.classes);
+    std::fprintf(out, "constexpr int PARSE_CHAIN_NO_LOOKAHEAD = %d;\n",
+                 unit_chains.column_class[TERMINALS]);
+    std::fprintf(out, "constexpr int PARSE_CHAIN_ENTRIES = %zu;\n", unit_chains.rows.size());
     if (std::fclose(out) != 0)
         fail(std::string("cannot write ") + path);
 }
@@ -123,6 +127,20 @@ void write_tables(const char *path, const char *sizes_path, int error_states) {
     std::fprintf(out, "\n};\n\nconst uint8_t production_left[] = {");
     for (size_t r = 0; r < rules.size(); ++r)
         std::fprintf(out, "%s%d", separator(r), rules[r].left);
+    std::fprintf(out, "\n};\n\nconst uint8_t parse_chain_class[PARSE_COLUMNS] = {");
+    for (int t = 0; t < TERMINALS; ++t)
+        std::fprintf(out, "%s%d", separator(static_cast<size_t>(t)), unit_chains.column_class[t]);
+    std::fprintf(out, "\n};\n\nconst uint16_t parse_next[PARSE_STATES][PARSE_GOTO_COLUMNS] = {\n");
+    for (size_t s = 0; s < states.size(); ++s) {
+        std::fprintf(out, "    {");
+        for (size_t n = 0; n < nonterminal_names.size(); ++n)
+            std::fprintf(out, "%s%d", n ? "," : "",
+                         unit_chains.row_start[s * nonterminal_names.size() + n]);
+        std::fprintf(out, "},\n");
+    }
+    std::fprintf(out, "};\n\nconst int16_t parse_chain[PARSE_CHAIN_ENTRIES] = {");
+    for (size_t i = 0; i < unit_chains.rows.size(); ++i)
+        std::fprintf(out, "%s%d", separator(i), unit_chains.rows[i]);
     std::fprintf(out, "\n};\n\n// Message of every state that detects errors, in state order.\n");
     std::fprintf(out, "const SyntaxMessage syntax_message_table[] = {\n");
     for (size_t s = 0; s < states.size(); ++s)
