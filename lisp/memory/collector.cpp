@@ -263,7 +263,8 @@ static Node *mark_stack[mark_stack_size];
 // Marks everything reachable from root, car before cdr, in the order of the
 // pointer-reversing walk.  A right cell is the last thing to walk below its
 // node, so the walk goes on to it without keeping anything; a right cell
-// waiting for a left subtree goes onto mark_stack.  No cell is changed.
+// waiting for a left subtree goes onto mark_stack.  Every cell holds what
+// it held before once the walk is over.
 void mark_node(Node *root) {
     if (!root || is_marked(root))
         return;
