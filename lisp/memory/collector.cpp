@@ -1,5 +1,7 @@
 // Node heap: segments, the free list, string space and the pointer-reversing mark-and-sweep
 // collector.
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,42 +146,77 @@ void free_string(char *text) {
     std::exit(2); // distinct from the statuses of a normal run (0) and a failed start (1)
 }
 
-static inline bool holds_pointers(const Node *n) {
-    return n->tag == LIST || n->tag == SYM || n->tag == OBJ;
+// What the marker does with a node of each tag: walk its two cells (LIST,
+// SYM, OBJ), mark it alone (the tags whose cells hold no node), or stop on
+// a corrupt tag (FREE and every value from NODE_TYPE_LIMIT up).
+enum MarkClass : std::uint8_t {
+    MARK_CORRUPT = 0,
+    MARK_LEAF = 1,
+    MARK_WALK = 2,
+};
+
+static constexpr std::array<std::uint8_t, 256> mark_classes = [] {
+    std::array<std::uint8_t, 256> classes{}; // MARK_CORRUPT
+    for (NodeType leaf : {SUBR, FSUBR, INT, STR, FPTR})
+        classes[leaf] = MARK_LEAF;
+    for (NodeType walked : {LIST, SYM, OBJ})
+        classes[walked] = MARK_WALK;
+    return classes;
+}();
+
+static inline std::uint8_t mark_class(const Node *n) {
+    return mark_classes[n->tag];
 }
 
-static inline bool left_check(const Node *n) {
-    if (n->tag == FREE || n->tag >= NODE_TYPE_LIMIT)
+static inline bool is_marked(const Node *n) {
+    return n->gc_bits & GC_MARK;
+}
+
+// The first look at a node the walk reaches unmarked: a corrupt tag stops
+// the program; otherwise the node is marked and its class returned.
+static inline std::uint8_t mark_reached(Node *n) {
+    std::uint8_t mark_as = mark_class(n);
+    if (mark_as == MARK_CORRUPT)
         corrupt_heap("left", n->tag);
-    return holds_pointers(n) && n->left;
+    n->gc_bits |= GC_MARK;
+    return mark_as;
 }
 
-static inline bool right_check(const Node *n) {
-    if (n->tag == FREE || n->tag >= NODE_TYPE_LIMIT)
-        corrupt_heap("right", n->tag);
-    return holds_pointers(n) && n->right;
+// A cell whose content needs no walk of its own: NIL, a node marked
+// already, or a node without pointers, which is marked here.  False for an
+// unmarked node that holds pointers or has a corrupt tag: the walk must go
+// there (and reports the tag when it arrives).  A node without pointers has
+// nothing below it, so marking it before or after its elder siblings'
+// subtrees makes no difference.
+static inline bool settle_cell(Node *child) {
+    if (!child || is_marked(child))
+        return true;
+    if (mark_class(child) != MARK_LEAF)
+        return false;
+    child->gc_bits |= GC_MARK;
+    return true;
 }
 
 // Depth-first walk, car before cdr, in constant space.  While a node is on
 // the path from the root, one of its cells holds the link to its parent
 // instead of its child: the left cell when GC_LEFT is set, the right cell
-// otherwise.  Every reversed cell is restored on the way back.
-void mark_node(Node *root) {
-    if (!root)
-        return;
-    Node *current = root;
+// otherwise.  Every reversed cell is restored on the way back.  Cells that
+// need no walk (settle_cell) are dealt with in place, without a reversal.
+// The root is unmarked.
+static void mark_by_reversal(Node *current) {
     Node *parent = nullptr;
     for (;;) {
         // Advance as far as unmarked nodes lead.
-        while (!(current->gc_bits & GC_MARK)) {
-            current->gc_bits |= GC_MARK;
-            if (left_check(current)) {
+        while (!is_marked(current)) {
+            if (mark_reached(current) == MARK_LEAF)
+                break;
+            if (!settle_cell(current->left)) {
                 current->gc_bits |= GC_LEFT;
                 Node *child = current->left;
                 current->left = parent;
                 parent = current;
                 current = child;
-            } else if (right_check(current)) {
+            } else if (!settle_cell(current->right)) {
                 current->gc_bits &= static_cast<std::uint8_t>(~GC_LEFT);
                 Node *child = current->right;
                 current->right = parent;
@@ -196,7 +233,9 @@ void mark_node(Node *root) {
             if (parent->gc_bits & GC_LEFT) {
                 Node *back = parent->left;
                 parent->left = current;
-                if (right_check(parent)) {
+                if (mark_class(parent) != MARK_WALK) // cannot happen: checked on arrival
+                    corrupt_heap("right", parent->tag);
+                if (!settle_cell(parent->right)) {
                     parent->gc_bits &= static_cast<std::uint8_t>(~GC_LEFT);
                     current = parent->right;
                     parent->right = back;
@@ -214,28 +253,97 @@ void mark_node(Node *root) {
     }
 }
 
+// Right cells whose walk waits until the left subtree beside them is
+// marked.  Fixed in size and obtained with the program; when it is full,
+// the left subtree is marked by pointer reversal instead, so data of any
+// depth is marked in this space and no more.
+static constexpr std::size_t mark_stack_size = 1024;
+static Node *mark_stack[mark_stack_size];
+
+// Marks everything reachable from root, car before cdr, in the order of the
+// pointer-reversing walk.  A right cell is the last thing to walk below its
+// node, so the walk goes on to it without keeping anything; a right cell
+// waiting for a left subtree goes onto mark_stack.  Every cell holds what
+// it held before once the walk is over.
+void mark_node(Node *root) {
+    if (!root || is_marked(root))
+        return;
+    Node **top = mark_stack;
+    Node **const full = mark_stack + mark_stack_size;
+    Node *node = root; // unmarked
+    for (;;) {
+        if (mark_reached(node) == MARK_WALK) {
+            Node *left = node->left;
+            Node *right = node->right;
+            bool left_settled = settle_cell(left);
+            bool right_settled = settle_cell(right);
+            if (!left_settled) {
+                if (right_settled) {
+                    node = left;
+                    continue;
+                }
+                if (top != full) {
+                    *top++ = right;
+                    node = left;
+                    continue;
+                }
+                mark_by_reversal(left);
+                if (!is_marked(right)) {
+                    node = right;
+                    continue;
+                }
+            } else if (!right_settled) {
+                node = right;
+                continue;
+            }
+        }
+        // Take the newest waiting right cell still unmarked.
+        do {
+            if (top == mark_stack)
+                return;
+            node = *--top;
+            // The next one to come off the stack is wanted soon.
+            if (top != mark_stack)
+                __builtin_prefetch(top[-1], 1);
+        } while (is_marked(node));
+    }
+}
+
+// Tags of the nodes that may hold something outside the heap (string space,
+// an open file), which the sweep gives back when such a node dies.
+static constexpr std::array<bool, 256> holds_outside = [] {
+    std::array<bool, 256> table{};
+    table[STR] = table[FPTR] = true;
+    return table;
+}();
+
+// Rebuilds the free list from every unmarked node, segment by segment from
+// the newest and upwards through each: the last free node of the oldest
+// segment ends at its head.  Marked nodes only lose their flag bits.
 static void sweep_segments() {
-    free_list = nullptr;
-    free_count = 0;
+    Node *list = nullptr;
+    long freed = 0;
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);
-        Node *end = node + segment->node_count;
+        Node *const end = node + segment->node_count;
         for (; node != end; ++node) {
             if (node->gc_bits & GC_MARK) {
                 node->gc_bits = 0;
                 continue;
             }
-            if (!release_node(node))
+            if (holds_outside[node->tag] && !release_node(node)) [[unlikely]]
                 file_output_lost = true;
-            node->tag = FREE;
-            node->gc_bits = 0;
-            node->file_mode = FILE_INPUT;
-            node->left = nullptr;
-            node->right = free_list;
-            free_list = node;
-            ++free_count;
+            // A free node's head (tag FREE, gc_bits, its flag byte and the
+            // name prefix) and its left cell (NIL) are all zero: one store
+            // for both.
+            std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
+            node->right = list;
+            list = node;
+            ++freed;
         }
     }
+    free_list = list;
+    free_count = freed;
 }
 
 void collect_garbage() {

@@ -150,6 +150,36 @@ TEST_F(MemoryTest, HundredThousandLongListsInBothDirectionsAreMarked) {
     EXPECT_EQ(expected, -1);
 }
 
+// Every level waits with a pointer in each cell, so the walk keeps far more
+// right cells than it has room for and marks the rest of the depth by
+// pointer reversal: still every node is kept and every cell restored.
+TEST_F(MemoryTest, DeepDataWithPointersInBothCellsIsMarkedAndRestored) {
+    without_stress();
+    constexpr int depth = 100000;
+    for (int i = 0; i < depth; ++i) {
+        keep[1].value = new_cons(new_int(i % 30000), nullptr);
+        keep[0].value = new_cons(keep[0].value, keep[1].value);
+    }
+    keep[1].value = nullptr;
+    make_garbage(5000);
+    collect_garbage();
+    long before = node_count - free_count;
+    collect_garbage();
+    EXPECT_EQ(node_count - free_count, before);
+    EXPECT_GE(before, 3L * depth);
+    EXPECT_LT(before, 3L * depth + 1000); // the oblist and the start-up symbols
+    EXPECT_TRUE(verify_heap());
+    int expected = depth - 1;
+    for (Node *level = keep[0].value; level; level = level->car, --expected) {
+        ASSERT_EQ(level->tag, LIST);
+        ASSERT_EQ(level->gc_bits, 0);
+        ASSERT_EQ(level->cdr->tag, LIST);
+        ASSERT_EQ(level->cdr->car->int_value, expected % 30000);
+        ASSERT_EQ(level->cdr->cdr, nullptr);
+    }
+    EXPECT_EQ(expected, -1);
+}
+
 TEST_F(MemoryTest, SharedAndCyclicStructureIsMarkedOnce) {
     keep[0].value = new_cons(new_int(1), nullptr);
     keep[0].value->cdr = keep[0].value;                          // cdr cycle
@@ -326,6 +356,46 @@ TEST_F(MemoryTest, CorruptTagStopsTheCollector) {
             collect_garbage();
         },
         ::testing::ExitedWithCode(2), "bad node type \\(12\\) found during left scan");
+}
+
+// The corrupt node reported is the first the walk meets, car before cdr,
+// whether it is reached at once, after a left subtree, or deep inside data
+// marked by pointer reversal.
+TEST_F(MemoryTest, FirstCorruptTagInWalkOrderIsReported) {
+    // Room for everything below: no collection may run here while corrupt
+    // nodes are reachable, only in the child processes that report them.
+    without_stress();
+    for (int i = 0; i < 10; ++i)
+        add_segment();
+    auto corrupt = [](int tag) {
+        Node *node = new_node(LIST);
+        node->tag = static_cast<std::uint8_t>(tag);
+        return node;
+    };
+    auto expect_report = [](int tag) {
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                collect_garbage();
+            },
+            ::testing::ExitedWithCode(2),
+            "bad node type \\(" + std::to_string(tag) + "\\) found during left scan");
+    };
+    // car leads to 12, cdr is 13: the car's subtree comes first.
+    keep[0].value = new_cons(nullptr, nullptr);
+    keep[0].value->car = new_cons(corrupt(12), nullptr);
+    keep[0].value->cdr = corrupt(13);
+    expect_report(12);
+    // An integer car, then the corrupt cdr.
+    keep[0].value->car = new_int(1);
+    expect_report(13);
+    // 3000 levels of pointers in both cells, the corrupt tag at the bottom
+    // of the car chain and another in a cdr above it.
+    keep[0].value = corrupt(200);
+    for (int i = 0; i < 3000; ++i)
+        keep[0].value = new_cons(keep[0].value, new_cons(nullptr, nullptr));
+    keep[0].value->cdr->car = corrupt(9);
+    expect_report(200);
 }
 
 // ---- The memory built-ins ---------------------------------------------
