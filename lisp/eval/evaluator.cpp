@@ -157,6 +157,7 @@ Node *evaluate_arguments_in_cells(Node *forms) {
         if (argument_top >= ARGUMENT_CELL_COUNT)
             break;
         Node *cell = &argument_cells[argument_top++];
+        cell->tag = LIST;
         cell->car = nullptr;
         cell->cdr = nullptr;
         if (tail)

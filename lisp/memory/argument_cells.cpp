@@ -10,13 +10,11 @@ long argument_top = 0;
 // run, like the trace stack; it is not counted in total_bytes, which counts
 // the node heap, string space and the trace stack only.
 void init_argument_cells() {
-    if (!argument_cells) {
+    // The area is zero-filled and tagged cell by cell as it is used, so a
+    // short run touches only the few pages it needs.
+    if (!argument_cells)
         argument_cells =
             static_cast<Node *>(system_allocate(ARGUMENT_CELL_COUNT * sizeof(Node), true));
-        // Every cell is a cons for good; its cells are set when it is used.
-        for (long i = 0; argument_cells && i < ARGUMENT_CELL_COUNT; ++i)
-            argument_cells[i].tag = LIST;
-    }
     argument_top = 0;
 }
 
