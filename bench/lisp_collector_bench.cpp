@@ -135,10 +135,9 @@ void BM_MarkTree(benchmark::State &state) {
 }
 BENCHMARK(BM_MarkTree)->Arg(10)->Arg(17)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-// One collection of a heap of garbage: every node but the start-up data was
-// handed out and dropped, so the time is the sweep's, per node of the heap.
-void BM_SweepGarbage(benchmark::State &state) {
-    fresh_heap(state.range(0));
+// Each iteration hands out every free node, untimed, then times the
+// collection that frees them again; per node of the heap.
+void time_collections_of_a_full_heap(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         while (free_count > 0)
@@ -147,6 +146,13 @@ void BM_SweepGarbage(benchmark::State &state) {
         collect_garbage();
     }
     report_per_node(state, node_count);
+}
+
+// One collection of a heap of garbage: every node but the start-up data was
+// handed out and dropped, so the time is the sweep's, per node of the heap.
+void BM_SweepGarbage(benchmark::State &state) {
+    fresh_heap(state.range(0));
+    time_collections_of_a_full_heap(state);
 }
 BENCHMARK(BM_SweepGarbage)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMicrosecond);
 
@@ -165,14 +171,7 @@ void BM_CollectHalfLive(benchmark::State &state) {
             list.value = node;
         }
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        while (free_count > 0)
-            new_node(LIST);
-        state.ResumeTiming();
-        collect_garbage();
-    }
-    report_per_node(state, node_count);
+    time_collections_of_a_full_heap(state);
 }
 BENCHMARK(BM_CollectHalfLive)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
