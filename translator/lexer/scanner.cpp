@@ -211,7 +211,7 @@ inline void store_byte(uint32_t &p, int byte) {
     size_t length = p - string_free - 1;
     const TokenEntry *reserved = nullptr;
     if (may_be_reserved(static_cast<unsigned char>(string_base[string_free]), length))
-        reserved = reserved_word(string_base + string_free, length);
+        reserved = reserved_word_in_space(string_base + string_free, length);
     if (reserved != nullptr) {
         token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
         return reserved->code;
@@ -578,7 +578,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         size_t length = rest + 1;
         const TokenEntry *reserved = nullptr;
         if (may_be_reserved(static_cast<unsigned char>(c), length))
-            reserved = reserved_word(text, length);
+            reserved = reserved_word_in_space(text, length);
         if (reserved != nullptr) {
             token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
             return reserved->code;

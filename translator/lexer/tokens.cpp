@@ -2,6 +2,8 @@
 #include "lexer/tokens.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -214,6 +216,39 @@ constexpr std::array<uint16_t, 26> build_length_masks() {
 }
 constexpr auto length_masks = build_length_masks();
 
+// Each reserved word as two words of eight bytes, the first byte lowest and
+// zero after the word's end, so that reserved_word_in_space compares a text
+// with two word comparisons.
+struct ReservedWords {
+    std::array<uint64_t, reserved_count> low{};
+    std::array<uint64_t, reserved_count> high{};
+};
+constexpr ReservedWords build_reserved_words() {
+    ReservedWords words;
+    for (int i = 0; i < reserved_count; i++) {
+        std::string_view name(token_table[first_reserved + i].name);
+        for (size_t k = 0; k < name.size(); k++) {
+            uint64_t byte = static_cast<unsigned char>(name[k]);
+            if (k < 8)
+                words.low[i] |= byte << (8 * k);
+            else
+                words.high[i] |= byte << (8 * (k - 8));
+        }
+    }
+    return words;
+}
+constexpr auto reserved_words = build_reserved_words();
+
+// The n bytes at text (1..8) as a word, the first byte lowest and zero after
+// them; reads eight bytes.
+inline uint64_t low_bytes(const char *text, size_t n) {
+    uint64_t w;
+    std::memcpy(&w, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return n >= 8 ? w : w & ((uint64_t{1} << (8 * n)) - 1);
+}
+
 constexpr std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> build_flags() {
     std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> flags{};
     for (int i = 0; i < token_count; i++)
@@ -250,6 +285,24 @@ const TokenEntry *find_token(int code) {
 
 const TokenEntry *reserved_word(const char *text) {
     return reserved_word(text, std::strlen(text));
+}
+
+const TokenEntry *reserved_word_in_space(const char *text, size_t length) {
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    if (!may_be_reserved(first, length))
+        return nullptr;
+    // A word of 9..15 letters is followed by its zero byte and the slack, so
+    // the eight bytes from text + 8 may be read.
+    uint64_t low = low_bytes(text, length);
+    uint64_t high = length > 8 ? low_bytes(text + 8, length - 8) : 0;
+    unsigned h = reserved_hash(first, static_cast<unsigned char>(text[length - 1]), length);
+    for (; reserved_slot[h] >= 0; h = (h + 1) & (reserved_slots - 1)) {
+        int i = reserved_slot[h];
+        // Texts hold no zero bytes, so equal words mean equal lengths too.
+        if (reserved_words.low[i] == low && reserved_words.high[i] == high)
+            return &token_table[first_reserved + i];
+    }
+    return nullptr;
 }
 
 const TokenEntry *reserved_word(const char *text, size_t length) {

@@ -57,6 +57,9 @@ const TokenEntry *find_token(int code);
 // The reserved word named by a zero-terminated text, or null.
 const TokenEntry *reserved_word(const char *text);
 const TokenEntry *reserved_word(const char *text, size_t length);
+// The same for a text of string space (length letters, then its zero byte),
+// which may be read eight bytes past its zero byte.
+const TokenEntry *reserved_word_in_space(const char *text, size_t length);
 
 // For each letter a..z, a mask with bit n set when a reserved word of n
 // letters begins with it.

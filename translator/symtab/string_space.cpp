@@ -44,6 +44,16 @@ constexpr Keyword keyword_table[] = {
 
 namespace {
 
+// The n bytes at text (1..8) as a word, the first byte lowest; the bytes
+// after them read as zero.  Reads eight bytes: string space has the slack.
+inline uint64_t word_of(const char *text, int n) {
+    uint64_t w;
+    std::memcpy(&w, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return n >= 8 ? w : w & ((uint64_t{1} << (8 * n)) - 1);
+}
+
 // Whether the n bytes at a and b are equal; the texts are short, so eight
 // bytes are compared at a time without a library call.
 inline bool same_bytes(const char *a, const char *b, int n) {
@@ -54,20 +64,9 @@ inline bool same_bytes(const char *a, const char *b, int n) {
         if (x != y)
             return false;
     }
-    for (; n > 0; --n)
-        if (*a++ != *b++)
-            return false;
-    return true;
-}
-
-// The n bytes at text (1..8) as a word, the first byte lowest; the bytes
-// after them read as zero.  Reads eight bytes: string space has the slack.
-inline uint64_t word_of(const char *text, int n) {
-    uint64_t w;
-    std::memcpy(&w, text, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return n >= 8 ? w : w & ((uint64_t{1} << (8 * n)) - 1);
+    // the last 1..7 bytes as words: both texts are followed by string space
+    // or its slack
+    return n == 0 || word_of(a, n) == word_of(b, n);
 }
 
 // Hash of a text of `length` bytes, taken eight bytes at a time.
