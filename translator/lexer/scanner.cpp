@@ -99,8 +99,11 @@ bool eof_returned = false;
 
 // Source bytes are taken from the stream a block at a time and then read
 // from this buffer one by one.
+// A zero byte is kept after the last byte read: it belongs to no class and
+// is no blank or printable character, so every run of the fast path stops at
+// it without a test for the end of the bytes.
 constexpr size_t input_block = 1 << 16;
-unsigned char input_buffer[input_block];
+unsigned char input_buffer[input_block + 1];
 size_t input_next = 0; // next unread byte of input_buffer
 size_t input_end = 0;  // bytes in input_buffer
 
@@ -109,7 +112,8 @@ bool refill_input() {
     if (at_end_of_input)
         return false;
     input_next = 0;
-    input_end = std::fread(input_buffer, 1, sizeof input_buffer, source_stream);
+    input_end = std::fread(input_buffer, 1, input_block, source_stream);
+    input_buffer[input_end] = 0;
     if (input_end == 0) {
         at_end_of_input = true;
         return false;
@@ -550,10 +554,10 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         // a run of spaces, or the printable text of a comment
         const unsigned char *run = pos.next;
         if (in_comment)
-            while (run < pos.end && *run >= ' ')
+            while (*run >= ' ')
                 ++run;
         else
-            while (run < pos.end && *run == ' ')
+            while (*run == ' ')
                 ++run;
         pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
         pos.next = run;
@@ -567,7 +571,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
     int code;
     if (cls & CC_IDENT_START) {
         const unsigned char *run = pos.next;
-        while (run < pos.end && (char_class(*run) & CC_IDENT))
+        while (char_class(*run) & CC_IDENT)
             ++run;
         size_t rest = static_cast<size_t>(run - pos.next);
         if (run == pos.end || string_free + rest + 2 > string_limit) {
@@ -589,7 +593,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
     }
     if (cls & CC_DIGIT) {
         const unsigned char *run = pos.next;
-        while (run < pos.end && (char_class(*run) & CC_DIGIT))
+        while (char_class(*run) & CC_DIGIT)
             ++run;
         size_t rest = static_cast<size_t>(run - pos.next);
         if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
@@ -606,7 +610,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         // A literal closed on its line without escapes, tabs or other
         // control characters, and without "_" (which may continue it).
         const unsigned char *run = pos.next;
-        while (run < pos.end && *run >= ' ' && *run != c && *run != '\\' && *run != '_')
+        while (*run >= ' ' && *run != c && *run != '\\' && *run != '_')
             ++run;
         size_t n = static_cast<size_t>(run - pos.next);
         if (run == pos.end || *run != c || string_free + n + 1 > string_limit) {
@@ -667,12 +671,14 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
 
 int next_token() {
     int code;
+    int flags;
     if (token_held) {
         token_held = false;
         code = held_code;
         token_leaf = held_leaf;
         token_line = tree_line(held_leaf);
         token_column = tree_column(held_leaf);
+        flags = token_flags(code);
     } else {
         int newlines = 0;
         int16_t previous_line;
@@ -711,6 +717,7 @@ int next_token() {
                 at_end_of_input = false;
                 has_pushed_back = false;
                 input_next = input_end = 0;
+                input_buffer[0] = 0; // the zero byte after no bytes
                 lookahead_char = '\n';
                 return TOKEN_ENDMARK;
             }
@@ -726,7 +733,7 @@ int next_token() {
             if (code != 0)
                 break;
         }
-        int flags = token_flags(code);
+        flags = token_flags(code);
         if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS)) {
             token_held = true;
             held_code = code;
@@ -737,7 +744,7 @@ int next_token() {
             return TOKEN_SEMICOL;
         }
     }
-    last_was_ender = (token_flags(code) & TOKEN_ENDS) != 0;
+    last_was_ender = (flags & TOKEN_ENDS) != 0;
     return code;
 }
 
@@ -756,4 +763,5 @@ void reset_scanner() {
     last_was_ender = false;
     eof_returned = false;
     input_next = input_end = 0;
+    input_buffer[0] = 0; // the zero byte after no bytes
 }
