@@ -669,81 +669,105 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
 
 } // namespace
 
-int next_token() {
-    int code;
-    int flags;
-    if (token_held) {
-        token_held = false;
-        code = held_code;
-        token_leaf = held_leaf;
-        token_line = tree_line(held_leaf);
-        token_column = tree_column(held_leaf);
-        flags = token_flags(code);
-    } else {
-        int newlines = 0;
-        int16_t previous_line;
-        bool in_comment = false;
-        code = fast_token(newlines, previous_line, in_comment);
-        for (; code == 0; in_comment = false) {
-            int c = lookahead_char;
-            while (c != END_OF_INPUT && (in_comment || c == '#' || is_space(c))) {
-                if (c == '\n') {
-                    newlines++;
-                    in_comment = false;
-                } else if (c == '#') {
-                    in_comment = true;
-                }
-                // Runs of spaces, and the printable text of a comment, are
-                // passed over in the buffer.
-                if (in_comment)
-                    take_run([](unsigned char b) { return b >= ' '; });
-                else
-                    take_run([](unsigned char b) { return b == ' '; });
-                c = next_char();
+namespace {
+
+// The token that waited behind an inserted semicolon.
+[[gnu::noinline]] int held_token() {
+    token_held = false;
+    int code = held_code;
+    token_leaf = held_leaf;
+    token_line = tree_line(held_leaf);
+    token_column = tree_column(held_leaf);
+    last_was_ender = (token_flags(code) & TOKEN_ENDS) != 0;
+    return code;
+}
+
+// A semicolon inserted before the token just scanned, which waits.
+[[gnu::noinline]] int insert_semicolon(int code, int16_t previous_line) {
+    token_held = true;
+    held_code = code;
+    held_leaf = token_leaf;
+    token_line = previous_line;
+    token_column = 0;
+    token_leaf = make_node1(NK_OP, token_line, 0, TOKEN_SEMICOL);
+    return TOKEN_SEMICOL;
+}
+
+// The general scanner, from where the fast path stopped: blanks, comments
+// and tokens up to the next token, then the semicolon rule.
+[[gnu::noinline]] int general_token(int newlines, bool in_comment) {
+    int code = 0;
+    int16_t previous_line;
+    for (; code == 0; in_comment = false) {
+        int c = lookahead_char;
+        while (c != END_OF_INPUT && (in_comment || c == '#' || is_space(c))) {
+            if (c == '\n') {
+                newlines++;
+                in_comment = false;
+            } else if (c == '#') {
+                in_comment = true;
             }
-            previous_line = token_line;
-            token_line = source_line;
-            token_column = source_column;
-            if (c == END_OF_INPUT) {
-                token_leaf = TREE_NULL;
-                last_was_ender = false;
-                if (!eof_returned) {
-                    eof_returned = true;
-                    lookahead_char = END_OF_INPUT;
-                    return TOKEN_EOF;
-                }
-                // Ready for the next source.
-                eof_returned = false;
-                at_end_of_input = false;
-                has_pushed_back = false;
-                input_next = input_end = 0;
-                input_buffer[0] = 0; // the zero byte after no bytes
-                lookahead_char = '\n';
-                return TOKEN_ENDMARK;
-            }
-            uint8_t cls = char_class(c);
-            if (cls & CC_IDENT_START)
-                code = scan_identifier(c);
-            else if (cls & CC_DIGIT)
-                code = scan_number(c);
-            else if (c == '"' || c == '\'')
-                code = scan_quoted(c);
+            // Runs of spaces, and the printable text of a comment, are
+            // passed over in the buffer.
+            if (in_comment)
+                take_run([](unsigned char b) { return b >= ' '; });
             else
-                code = scan_operator(c);
-            if (code != 0)
-                break;
+                take_run([](unsigned char b) { return b == ' '; });
+            c = next_char();
         }
-        flags = token_flags(code);
-        if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS)) {
-            token_held = true;
-            held_code = code;
-            held_leaf = token_leaf;
-            token_line = previous_line;
-            token_column = 0;
-            token_leaf = make_node1(NK_OP, token_line, 0, TOKEN_SEMICOL);
-            return TOKEN_SEMICOL;
+        previous_line = token_line;
+        token_line = source_line;
+        token_column = source_column;
+        if (c == END_OF_INPUT) {
+            token_leaf = TREE_NULL;
+            last_was_ender = false;
+            if (!eof_returned) {
+                eof_returned = true;
+                lookahead_char = END_OF_INPUT;
+                return TOKEN_EOF;
+            }
+            // Ready for the next source.
+            eof_returned = false;
+            at_end_of_input = false;
+            has_pushed_back = false;
+            input_next = input_end = 0;
+            input_buffer[0] = 0; // the zero byte after no bytes
+            lookahead_char = '\n';
+            return TOKEN_ENDMARK;
         }
+        uint8_t cls = char_class(c);
+        if (cls & CC_IDENT_START)
+            code = scan_identifier(c);
+        else if (cls & CC_DIGIT)
+            code = scan_number(c);
+        else if (c == '"' || c == '\'')
+            code = scan_quoted(c);
+        else
+            code = scan_operator(c);
     }
+    int flags = token_flags(code);
+    if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
+        return insert_semicolon(code, previous_line);
+    last_was_ender = (flags & TOKEN_ENDS) != 0;
+    return code;
+}
+
+} // namespace
+
+// The fast path inline, the rest out of line: the common token then costs
+// few saved registers.
+int next_token() {
+    if (token_held)
+        return held_token();
+    int newlines = 0;
+    int16_t previous_line;
+    bool in_comment = false;
+    int code = fast_token(newlines, previous_line, in_comment);
+    if (code == 0)
+        return general_token(newlines, in_comment);
+    int flags = token_flags(code);
+    if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
+        return insert_semicolon(code, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;
     return code;
 }
