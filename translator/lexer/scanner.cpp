@@ -19,7 +19,15 @@ namespace {
 constexpr int END_OF_INPUT = -1;
 
 // ---- character classes and escapes (codes 0..127) ----
-enum : uint8_t { CC_SPACE = 1, CC_UPPER = 2, CC_LOWER = 4, CC_UNDERSCORE = 8, CC_DIGIT = 16 };
+enum : uint8_t {
+    CC_SPACE = 1,
+    CC_UPPER = 2,
+    CC_LOWER = 4,
+    CC_UNDERSCORE = 8,
+    CC_DIGIT = 16,
+    CC_HASH = 32 // begins a comment
+};
+constexpr uint8_t CC_BLANK = CC_SPACE | CC_HASH;
 constexpr uint8_t CC_IDENT_START = CC_UPPER | CC_LOWER | CC_UNDERSCORE;
 constexpr uint8_t CC_IDENT = CC_IDENT_START | CC_DIGIT;
 
@@ -28,6 +36,7 @@ constexpr std::array<uint8_t, 128> build_char_classes() {
     for (int c = 9; c <= 13; c++)
         table[c] = CC_SPACE;
     table[' '] = CC_SPACE;
+    table['#'] = CC_HASH;
     for (int c = 'A'; c <= 'Z'; c++)
         table[c] = CC_UPPER;
     for (int c = 'a'; c <= 'z'; c++)
@@ -544,30 +553,42 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
     FastPosition pos{input_buffer + input_next, input_buffer + input_end, source_line,
                      source_column};
     int c = lookahead_char;
-    while (in_comment || c == '#' || is_space(c)) {
-        if (c == '\n') {
-            newlines++;
-            in_comment = false;
-        } else if (c == '#') {
-            in_comment = true;
+    uint8_t cls = char_class(c);
+    while (cls & CC_BLANK) {
+        if (c == '#') {
+            // The comment's printable text by runs, its other characters as
+            // next_char takes them, up to the line end.
+            for (;;) {
+                const unsigned char *run = pos.next;
+                while (*run >= ' ')
+                    ++run;
+                pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+                pos.next = run;
+                if (run == pos.end) {
+                    in_comment = true;
+                    fast_commit(pos, c);
+                    return 0; // the general scanner goes on in the comment
+                }
+                c = fast_char(pos);
+                if (c == '\n')
+                    break;
+            }
         }
-        // a run of spaces, or the printable text of a comment
+        if (c == '\n')
+            newlines++;
+        // a run of spaces
         const unsigned char *run = pos.next;
-        if (in_comment)
-            while (*run >= ' ')
-                ++run;
-        else
-            while (*run == ' ')
-                ++run;
+        while (*run == ' ')
+            ++run;
         pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
         pos.next = run;
-        if (pos.next == pos.end) {
+        if (run == pos.end) {
             fast_commit(pos, c);
             return 0; // the blank loop goes on (c is blank, so it loops again)
         }
         c = fast_char(pos);
+        cls = char_class(c);
     }
-    uint8_t cls = char_class(c);
     int code;
     if (cls & CC_IDENT_START) {
         const unsigned char *run = pos.next;
