@@ -111,8 +111,11 @@ bool eof_returned = false;
 // A zero byte is kept after the last byte read: it belongs to no class and
 // is no blank or printable character, so every run of the fast path stops at
 // it without a test for the end of the bytes.
+// Sixteen bytes of room after the block let copy_text move a short text in
+// one step wherever it lies in the buffer.
 constexpr size_t input_block = 1 << 16;
-unsigned char input_buffer[input_block + 1];
+constexpr size_t input_room = 16;
+unsigned char input_buffer[input_block + input_room];
 size_t input_next = 0; // next unread byte of input_buffer
 size_t input_end = 0;  // bytes in input_buffer
 
@@ -511,12 +514,12 @@ inline void fast_commit(const FastPosition &pos, int c) {
     lookahead_char = c;
 }
 
-// Copies the n bytes of a token's text at from to string space at to.  Most
-// texts are short: when 16 bytes fit both in the input buffer and in string
+// Copies the n bytes of a token's text at from (in the input buffer) to
+// string space at to.  Most texts are short: when 16 bytes fit in string
 // space they are moved at once (the bytes past n land in free string space,
-// which the next text overwrites).
+// which the next text overwrites; the buffer has the room to read them).
 inline void copy_text(char *to, const unsigned char *from, size_t n) {
-    if (n <= 16 && from + 16 <= input_buffer + input_block && to + 16 <= string_base + string_limit)
+    if (n <= 16 && to + 16 <= string_base + string_limit)
         std::memcpy(to, from, 16);
     else
         std::memcpy(to, from, n);
