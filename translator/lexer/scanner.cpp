@@ -789,7 +789,7 @@ int next_token() {
     int code = fast_token(newlines, previous_line, in_comment);
     if (code == 0)
         return general_token(newlines, in_comment);
-    int flags = token_flags(code);
+    int flags = token_flags_of_token(code); // the fast path returns no other codes
     if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
         return insert_semicolon(code, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;

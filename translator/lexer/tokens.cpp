@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -289,8 +290,7 @@ const TokenEntry *reserved_word(const char *text) {
 
 const TokenEntry *reserved_word_in_space(const char *text, size_t length) {
     unsigned char first = static_cast<unsigned char>(text[0]);
-    if (!may_be_reserved(first, length))
-        return nullptr;
+    assert(may_be_reserved(first, length)); // tested by the caller
     // A word of 9..15 letters is followed by its zero byte and the slack, so
     // the eight bytes from text + 8 may be read.
     uint64_t low = low_bytes(text, length);

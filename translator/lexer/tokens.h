@@ -1,5 +1,6 @@
 // Token codes, the token table and the operator matcher of the scanner.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,7 +59,8 @@ const TokenEntry *find_token(int code);
 const TokenEntry *reserved_word(const char *text);
 const TokenEntry *reserved_word(const char *text, size_t length);
 // The same for a text of string space (length letters, then its zero byte),
-// which may be read eight bytes past its zero byte.
+// which may be read eight bytes past its zero byte, and which has passed
+// may_be_reserved.
 const TokenEntry *reserved_word_in_space(const char *text, size_t length);
 
 // For each letter a..z, a mask with bit n set when a reserved word of n
@@ -75,6 +77,11 @@ inline bool may_be_reserved(unsigned char first, size_t length) {
 extern const uint16_t *const token_flags_by_code;
 inline int token_flags(int code) {
     return code >= TOKEN_FIRST && code <= TOKEN_LAST ? token_flags_by_code[code - TOKEN_FIRST] : 0;
+}
+// The same for a code known to be a token's (TOKEN_FIRST to TOKEN_LAST).
+inline int token_flags_of_token(int code) {
+    assert(code >= TOKEN_FIRST && code <= TOKEN_LAST);
+    return token_flags_by_code[code - TOKEN_FIRST];
 }
 
 // Operator matcher: sub-tables of (character, action, target) rows, each
