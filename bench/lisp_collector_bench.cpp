@@ -55,6 +55,18 @@ void unmark_tree(Node *tree) {
     }
 }
 
+// Times the marking of list, whose marks are cleared between iterations
+// outside the timing; per marked node.
+void time_marking_of_list(benchmark::State &state, Node *list, long nodes) {
+    for (auto _ : state) {
+        mark_node(list);
+        state.PauseTiming();
+        unmark_list(list);
+        state.ResumeTiming();
+    }
+    report_per_node(state, nodes);
+}
+
 // Marks one list of n conses whose cars are integers (2n nodes), built in
 // allocation order: each cons and its integer are neighbours in memory.
 void BM_MarkList(benchmark::State &state) {
@@ -64,13 +76,7 @@ void BM_MarkList(benchmark::State &state) {
     ProtectScope scope(list);
     for (long i = 0; i < length; ++i)
         list.value = new_cons(new_int(static_cast<int>(i)), list.value);
-    for (auto _ : state) {
-        mark_node(list.value);
-        state.PauseTiming();
-        unmark_list(list.value);
-        state.ResumeTiming();
-    }
-    report_per_node(state, 2 * length);
+    time_marking_of_list(state, list.value, 2 * length);
 }
 BENCHMARK(BM_MarkList)->Arg(1000)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMicrosecond);
 
@@ -95,13 +101,7 @@ void BM_MarkScatteredList(benchmark::State &state) {
         cons->cdr = list.value;
         list.value = cons;
     }
-    for (auto _ : state) {
-        mark_node(list.value);
-        state.PauseTiming();
-        unmark_list(list.value);
-        state.ResumeTiming();
-    }
-    report_per_node(state, 2 * length);
+    time_marking_of_list(state, list.value, 2 * length);
 }
 BENCHMARK(BM_MarkScatteredList)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMicrosecond);
 

@@ -2,11 +2,12 @@
 #include "lexer/tokens.h"
 
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "symtab/text_words.h"
 
 namespace {
 constexpr uint16_t B = TOKEN_BEGINS;
@@ -240,16 +241,6 @@ constexpr ReservedWords build_reserved_words() {
 }
 constexpr auto reserved_words = build_reserved_words();
 
-// The n bytes at text (1..8) as a word, the first byte lowest and zero after
-// them; reads eight bytes.
-inline uint64_t low_bytes(const char *text, size_t n) {
-    uint64_t w;
-    std::memcpy(&w, text, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return n >= 8 ? w : w & ((uint64_t{1} << (8 * n)) - 1);
-}
-
 constexpr std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> build_flags() {
     std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> flags{};
     for (int i = 0; i < token_count; i++)
@@ -293,8 +284,8 @@ const TokenEntry *reserved_word_in_space(const char *text, size_t length) {
     assert(may_be_reserved(first, length)); // tested by the caller
     // A word of 9..15 letters is followed by its zero byte and the slack, so
     // the eight bytes from text + 8 may be read.
-    uint64_t low = low_bytes(text, length);
-    uint64_t high = length > 8 ? low_bytes(text + 8, length - 8) : 0;
+    uint64_t low = text_word(text, length);
+    uint64_t high = length > 8 ? text_word(text + 8, length - 8) : 0;
     unsigned h = reserved_hash(first, static_cast<unsigned char>(text[length - 1]), length);
     for (; reserved_slot[h] >= 0; h = (h + 1) & (reserved_slots - 1)) {
         int i = reserved_slot[h];

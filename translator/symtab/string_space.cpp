@@ -1,9 +1,9 @@
 // String space: one stored copy of every identifier and literal text.
-#include <bit>
 #include <cstring>
 
 #include "driver/diagnostics.h"
 #include "symtab/symtab_internal.h"
+#include "symtab/text_words.h"
 
 namespace {
 
@@ -44,16 +44,6 @@ constexpr Keyword keyword_table[] = {
 
 namespace {
 
-// The n bytes at text (1..8) as a word, the first byte lowest; the bytes
-// after them read as zero.  Reads eight bytes: string space has the slack.
-inline uint64_t word_of(const char *text, int n) {
-    uint64_t w;
-    std::memcpy(&w, text, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return n >= 8 ? w : w & ((uint64_t{1} << (8 * n)) - 1);
-}
-
 // Whether the n bytes at a and b are equal; the texts are short, so eight
 // bytes are compared at a time without a library call.
 inline bool same_bytes(const char *a, const char *b, int n) {
@@ -66,7 +56,7 @@ inline bool same_bytes(const char *a, const char *b, int n) {
     }
     // the last 1..7 bytes as words: both texts are followed by string space
     // or its slack
-    return n == 0 || word_of(a, n) == word_of(b, n);
+    return n == 0 || text_word(a, static_cast<size_t>(n)) == text_word(b, static_cast<size_t>(n));
 }
 
 // Hash of a text of `length` bytes, taken eight bytes at a time.
@@ -74,7 +64,7 @@ inline uint32_t text_hash(const char *text, int length) {
     constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
     uint64_t h = static_cast<uint64_t>(length);
     for (int n = length; n > 0; n -= 8, text += 8) {
-        h = (h ^ word_of(text, n)) * multiplier;
+        h = (h ^ text_word(text, static_cast<size_t>(n))) * multiplier;
         h ^= h >> 29;
     }
     return static_cast<uint32_t>(h ^ (h >> 32));
