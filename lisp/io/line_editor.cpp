@@ -18,28 +18,7 @@ bool is_continuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The key of ESC [ params final; the parameter names the key for '~'.
-int csi_key(const std::string &params, int final_byte) {
-    switch (final_byte) {
-    case 'A': return KEY_UP;
-    case 'B': return KEY_DOWN;
-    case 'C': return KEY_RIGHT;
-    case 'D': return KEY_LEFT;
-    case 'H': return KEY_HOME;
-    case 'F': return KEY_END;
-    case '~': break;
-    default: return KEY_IGNORED;
-    }
-    std::string first = params.substr(0, params.find(';'));
-    if (first == "1" || first == "7")
-        return KEY_HOME;
-    if (first == "4" || first == "8")
-        return KEY_END;
-    if (first == "3")
-        return KEY_DELETE;
-    return KEY_IGNORED;
-}
-
+// The key of ESC O byte: the arrows, Home and End.
 int ss3_key(int byte) {
     switch (byte) {
     case 'A': return KEY_UP;
@@ -50,6 +29,21 @@ int ss3_key(int byte) {
     case 'F': return KEY_END;
     default: return KEY_IGNORED;
     }
+}
+
+// The key of ESC [ params final: a final letter names the same keys as
+// ESC O does; for '~' the first parameter names the key.
+int csi_key(const std::string &params, int final_byte) {
+    if (final_byte != '~')
+        return ss3_key(final_byte);
+    std::string first = params.substr(0, params.find(';'));
+    if (first == "1" || first == "7")
+        return KEY_HOME;
+    if (first == "4" || first == "8")
+        return KEY_END;
+    if (first == "3")
+        return KEY_DELETE;
+    return KEY_IGNORED;
 }
 
 // ---- Editing primitives ------------------------------------------------
