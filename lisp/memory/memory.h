@@ -170,6 +170,12 @@ constexpr long max_heap_nodes = 16L * 1024 * 1024;
 bool add_segment();
 void print_memory_stats();
 void mark_node(Node *root); // one root, by pointer reversal
+// Whether a node (not NIL) was reached by the marking of the collection under
+// way: valid inside collect_garbage between the marking of the roots and the
+// sweep, which clears every mark.
+inline bool node_is_marked(const Node *n) {
+    return n->gc_bits & GC_MARK;
+}
 // Inspection for tests: the counters agree with the segments and the free
 // list, no collector bit is left set, and every node has a valid tag.
 bool verify_heap();
