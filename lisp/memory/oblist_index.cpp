@@ -9,11 +9,14 @@ namespace orvel {
 namespace {
 
 // The conses of the list whose first cons is head, in list order, which is
-// ascending order of their symbols' print names.  The vector is native
+// ascending order of their symbols' print names, and beside them the name
+// prefixes of those symbols, so that bisection reads one array and looks at
+// a symbol's name only where the prefixes are equal.  The vectors are native
 // memory outside the node heap and outside Total, as the binding stack is:
-// it holds no node alive (the list does) and is never marked.
+// they hold no node alive (the list does) and are never marked.
 struct OblistIndex {
     Node **conses = nullptr;
+    std::uint32_t *prefixes = nullptr;
     long count = 0;
     long capacity = 0;
     Node *head = nullptr; // the list's first cons; NIL for the empty list
@@ -22,18 +25,27 @@ struct OblistIndex {
 
 OblistIndex oblist_index;
 
-// A vector of capacity entries holding the first count of the old one; the
-// old one is given back.  False when the memory cannot be had.
+// Vectors of capacity entries holding the first count of the old ones; the
+// old ones are given back.  False when the memory cannot be had.
 bool resize_index(long capacity) {
-    auto *conses = static_cast<Node **>(
-        system_allocate(static_cast<std::size_t>(capacity) * sizeof(Node *), false));
-    if (!conses)
+    auto size = static_cast<std::size_t>(capacity);
+    auto *conses = static_cast<Node **>(system_allocate(size * sizeof(Node *), false));
+    auto *prefixes =
+        static_cast<std::uint32_t *>(system_allocate(size * sizeof(std::uint32_t), false));
+    if (!conses || !prefixes) {
+        std::free(conses);
+        std::free(prefixes);
         return false;
-    if (oblist_index.count > 0)
-        std::memcpy(conses, oblist_index.conses,
-                    static_cast<std::size_t>(oblist_index.count) * sizeof(Node *));
+    }
+    auto count = static_cast<std::size_t>(oblist_index.count);
+    if (count > 0) {
+        std::memcpy(conses, oblist_index.conses, count * sizeof(Node *));
+        std::memcpy(prefixes, oblist_index.prefixes, count * sizeof(std::uint32_t));
+    }
     std::free(oblist_index.conses);
+    std::free(oblist_index.prefixes);
     oblist_index.conses = conses;
+    oblist_index.prefixes = prefixes;
     oblist_index.capacity = capacity;
     return true;
 }
@@ -80,6 +92,7 @@ bool build_index(Node *list, long count) {
     long i = 0;
     for (Node *at = list; at; at = at->cdr) {
         at->list_flags |= LIST_IN_OBLIST_INDEX;
+        oblist_index.prefixes[i] = at->car->name_prefix;
         oblist_index.conses[i++] = at;
     }
     oblist_index.count = count;
@@ -101,11 +114,17 @@ bool oblist_index_covers(Node *list) {
 }
 
 long oblist_index_search(const char *name, std::uint32_t prefix) {
+    // The order of compare_symbol_name: the prefixes first, then the rest
+    // of the names of equal prefixes.
+    const std::uint32_t *prefixes = oblist_index.prefixes;
     long low = 0;
     long high = oblist_index.count;
     while (low < high) {
         long middle = low + (high - low) / 2;
-        if (compare_symbol_name(oblist_index.conses[middle]->car, name, prefix) < 0)
+        bool less = prefixes[middle] != prefix
+                        ? prefixes[middle] < prefix
+                        : compare_symbol_name(oblist_index.conses[middle]->car, name, prefix) < 0;
+        if (less)
             low = middle + 1;
         else
             high = middle;
@@ -125,10 +144,13 @@ void oblist_index_insert(long position, Node *entry, Node *head) {
         oblist_index.valid = false;
         return;
     }
+    auto moved = static_cast<std::size_t>(oblist_index.count - position);
     Node **at = oblist_index.conses + position;
-    std::memmove(at + 1, at,
-                 static_cast<std::size_t>(oblist_index.count - position) * sizeof(Node *));
+    std::memmove(at + 1, at, moved * sizeof(Node *));
     *at = entry;
+    std::uint32_t *prefix_at = oblist_index.prefixes + position;
+    std::memmove(prefix_at + 1, prefix_at, moved * sizeof(std::uint32_t));
+    *prefix_at = entry->car->name_prefix;
     ++oblist_index.count;
     entry->list_flags |= LIST_IN_OBLIST_INDEX;
     oblist_index.head = head;
@@ -146,6 +168,7 @@ void check_oblist_index_after_marking() {
 
 void clear_oblist_index() {
     std::free(oblist_index.conses);
+    std::free(oblist_index.prefixes);
     oblist_index = OblistIndex{};
 }
 

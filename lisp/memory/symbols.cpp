@@ -94,7 +94,10 @@ static bool is_symbol_list(const Node *list) {
 // head stops; otherwise (a list that is not sorted, or no memory for the
 // index) the list is walked.
 Node *intern(const char *name, int kind) {
-    if (std::strcmp(name, "nil") == 0)
+    // Most names are told apart by their first four bytes, kept in the
+    // symbol node itself; "nil" is the one name of its prefix.
+    const std::uint32_t prefix = name_prefix_of(name);
+    if (prefix == name_prefix_of("nil"))
         return nullptr;
     Node *list = oblist_symbol->value;
     bool indexed = oblist_index_covers(list);
@@ -103,9 +106,6 @@ Node *intern(const char *name, int kind) {
         list = symbol_table;
         indexed = oblist_index_covers(list);
     }
-    // Most names are told apart by their first four bytes, kept in the
-    // symbol node itself.
-    const std::uint32_t prefix = name_prefix_of(name);
     long position = 0; // of at in the index
     Node *before = nullptr;
     Node *at = list;
