@@ -161,9 +161,20 @@ void mark_oblist_index_stale() {
     oblist_index.valid = false;
 }
 
+// Every cons of the index is looked at, not only the head: while the list
+// is as the index has it the head reaches them all, and a cons found
+// unmarked means the list was changed by a store that did not go through
+// set_car or set_cdr; the index must then never be read again, as the sweep
+// is about to free that cons.
 void check_oblist_index_after_marking() {
-    if (oblist_index.valid && oblist_index.head && !(oblist_index.head->gc_bits & GC_MARK))
-        oblist_index.valid = false;
+    if (!oblist_index.valid)
+        return;
+    for (long i = 0; i < oblist_index.count; ++i) {
+        if (!(oblist_index.conses[i]->gc_bits & GC_MARK)) {
+            oblist_index.valid = false;
+            return;
+        }
+    }
 }
 
 void clear_oblist_index() {
