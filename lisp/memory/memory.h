@@ -240,9 +240,9 @@ inline void set_cdr(Node *cons, Node *value) {
         mark_list_indexes_stale(cons->list_flags);
     cons->cdr = value;
 }
-// Once per collection, after marking and before the sweep: an index whose
-// list is no longer reached is stale, since its conses may be freed and
-// their addresses used again for other lists.
+// Once per collection, after marking and before the sweep: an index any of
+// whose conses is no longer reached is stale, since the sweep frees them and
+// their addresses may be used again for other lists.
 void check_list_indexes_after_marking();
 
 // ---- Argument cells -----------------------------------------------------
@@ -406,6 +406,7 @@ void clear_symbol_roots(); // also drops the oblist index (see below)
 // finds a name, or the member a new symbol goes after, by binary search
 // instead of a walk from the list's head.  It describes the list only while
 // that list is exactly as intern left it (see ListFlag and set_car).
+
 // Compares a symbol's print name with a name whose prefix is given, in the
 // order of the oblist: negative, zero or positive as strcmp.
 inline int compare_symbol_name(const Node *symbol, const char *name, std::uint32_t prefix) {
