@@ -371,6 +371,7 @@ void collect_garbage() {
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
     mark_argument_cells();
+    check_list_indexes_after_marking();
     sweep_segments();
     clear_argument_cell_bits();
     if (!free_list)
