@@ -170,7 +170,7 @@ void check_oblist_index_after_marking() {
     if (!oblist_index.valid)
         return;
     for (long i = 0; i < oblist_index.count; ++i) {
-        if (!(oblist_index.conses[i]->gc_bits & GC_MARK)) {
+        if (!node_is_marked(oblist_index.conses[i])) {
             oblist_index.valid = false;
             return;
         }
