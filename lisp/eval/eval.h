@@ -18,7 +18,7 @@ extern volatile std::sig_atomic_t interrupt_requested;
 
 inline Node *evaluate(Node *form);     // consults *evalhook*
 Node *evaluate_unhooked(Node *form);   // records the form on the trace stack
-Node *evaluate_form(Node *form);       // a LIST form: dispatch on its function
+Node *evaluate_form(Node *form);       // a LIST form: recorded, dispatched on its function
 Node *evaluate_arguments(Node *forms); // fresh list of the values, left to right
 // The same list, built of argument cells while they last (see memory.h); the
 // caller gives the cells back by restoring argument_top once the call is over.
@@ -93,19 +93,23 @@ inline bool object_variables_visible() {
 }
 
 // A self-evaluating atom and a variable that is bound and seen by no method
-// are evaluated in place; everything else goes to evaluate_unhooked, which
-// records it on the trace stack.  Nothing in the shortcut can raise an error
-// or look at the trace stack.  (The fuzz build counts every evaluation
-// against its step budget there.)
+// are evaluated in place, and a LIST form goes straight to evaluate_form,
+// which records it on the trace stack, once no interrupt is pending;
+// everything else goes to evaluate_unhooked.  Nothing in the shortcut can
+// raise an error or look at the trace stack.  (The fuzz build counts every
+// evaluation against its step budget in evaluate_unhooked, so there every
+// form goes there.)
 inline Node *evaluate(Node *form) {
     if (evalhook_symbol->value)
         return call_eval_hook(form);
 #ifndef ORVEL_FUZZ
     if (form && !interrupt_requested) {
+        if (form->tag == LIST)
+            return evaluate_form(form);
         if (form->tag == SYM) {
             if (form->value != unbound_marker && !object_variables_visible())
                 return form->value;
-        } else if (form->tag != LIST) {
+        } else {
             return form;
         }
     }

@@ -33,22 +33,17 @@ Node *evaluate_unhooked(Node *form) {
 #endif
     if (!form)
         return nullptr;
+    if (form->tag == LIST)
+        return evaluate_form(form);
     // A bound variable seen by no method, and a self-evaluating atom, are
     // read without running anything that could look at the trace stack, so
     // they are not recorded there.
-    if (form->tag == SYM) {
-        if (form->value != unbound_marker && !object_variables_visible())
-            return form->value;
-    } else if (form->tag != LIST) {
+    if (form->tag != SYM)
         return form;
-    }
+    if (form->value != unbound_marker && !object_variables_visible())
+        return form->value;
     trace_push(form);
-    Node *value;
-    switch (form->tag) {
-    case LIST: value = evaluate_form(form); break;
-    case SYM: value = variable_value(form); break;
-    default: value = form; break;
-    }
+    Node *value = variable_value(form);
     trace_pop();
     return value;
 }
@@ -73,7 +68,10 @@ Node *variable_value(Node *symbol) {
 // meets the native stack guard (three quarters of the process's stack limit)
 // and ends in the abort "stack overflow", which unwinds to the nearest error
 // context; the remaining quarter is left for the report and the unwinding.
+// The form is on the trace stack while it runs (a jump out restores the
+// stack's top from its context).
 Node *evaluate_form(Node *form) {
+    trace_push(form);
     check_native_stack();
     ProtectCell function, args;
     ProtectScope scope(function, args);
@@ -119,6 +117,7 @@ Node *evaluate_form(Node *form) {
         break;
     default: lisp_error("bad function");
     }
+    trace_pop();
     return result;
 }
 
