@@ -64,6 +64,56 @@ Node *variable_value(Node *symbol) {
     return symbol->value;
 }
 
+namespace {
+
+// The rest of a fixed-arity call whose form changed while its first values
+// were evaluated (code that edits itself): the values so far and the forms
+// after them make a heap argument list, checked and evaluated as the general
+// path does, and the list handler takes it.
+Node *finish_as_list_call(Node *fn, Node *a, Node *b, int count, Node *rest) {
+    ProtectCell function, head, forms;
+    ProtectScope scope(function, head, forms);
+    function.value = fn;
+    forms.value = rest;
+    Node *tail = nullptr;
+    append_new_cell(head, &tail, a);
+    if (count == 2)
+        append_new_cell(head, &tail, b);
+    for (Node *p = forms.value; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = append_new_cell(head, &tail, nullptr);
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    return function.value->handler(head.value);
+}
+
+// A call with exactly one argument form of a built-in flagged SUBR_FIXED_1.
+inline Node *call_fixed_1(Node *fn, Node *forms) {
+    Node *a = evaluate(forms->car);
+    if (forms->cdr)
+        return finish_as_list_call(fn, a, nullptr, 1, forms->cdr);
+    return fn->handler1(a);
+}
+
+// A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
+// the first value is protected while the second is evaluated.
+inline Node *call_fixed_2(Node *fn, Node *forms) {
+    ProtectCell first;
+    ProtectScope scope(first);
+    first.value = evaluate(forms->car);
+    Node *rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(fn, first.value, nullptr, 1, rest);
+    Node *b = evaluate(rest->car);
+    if (rest->cdr)
+        return finish_as_list_call(fn, first.value, b, 2, rest->cdr);
+    return fn->handler2(first.value, b);
+}
+
+} // namespace
+
 // Every nested evaluation passes here, so a runaway recursion in user code
 // meets the native stack guard (three quarters of the process's stack limit)
 // and ends in the abort "stack overflow", which unwinds to the nearest error
@@ -84,7 +134,14 @@ Node *evaluate_form(Node *form) {
     long cells_in_use = argument_top;
     switch (fn->tag) {
     case SUBR:
-        if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
+        // A call of exactly one or two arguments of a built-in with a fixed
+        // entry point builds no argument list.
+        if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args.value) && !args.value->cdr) {
+            result = call_fixed_1(fn, args.value);
+        } else if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args.value) &&
+                   is_cons(args.value->cdr) && !args.value->cdr->cdr) {
+            result = call_fixed_2(fn, args.value);
+        } else if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
             args.value = evaluate_arguments_in_cells(args.value);
             result = fn->handler(args.value);
             args.value = nullptr;
