@@ -67,14 +67,6 @@ void mark_binding_roots() {
     }
 }
 
-void bind_value(Node *symbol, Node *value) {
-    Binding &binding = push_binding();
-    binding.symbol = symbol;
-    binding.value = symbol->value;
-    binding.pending = false;
-    symbol->value = value;
-}
-
 const Binding *newest_binding_in_effect() {
     for (long i = binding_top; i-- > 0;)
         if (!binding_stack[i].pending)

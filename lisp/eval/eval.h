@@ -62,7 +62,14 @@ inline Binding &push_binding() {
     return binding_stack[binding_top++];
 }
 
-void bind_value(Node *symbol, Node *value); // takes effect at once
+// Takes effect at once.
+inline void bind_value(Node *symbol, Node *value) {
+    Binding &binding = push_binding();
+    binding.symbol = symbol;
+    binding.value = symbol->value;
+    binding.pending = false;
+    symbol->value = value;
+}
 
 // Prepared, not yet in effect.
 inline void bind_pending(Node *symbol, Node *value) {

@@ -262,6 +262,45 @@ Node *apply_function(Node *function, Node *args) {
     lisp_error("bad function");
 }
 
+namespace {
+
+// The most formals bind_plain_formals takes; longer lists go the general way.
+constexpr int PLAIN_FORMALS_MAX = 8;
+
+// The usual formals: symbols only, no & marker, no symbol twice, as many as
+// the arguments.  They are bound at once, leaving the binding stack as
+// bind_formals and commit_pending would (one entry per formal, in order, each
+// holding the symbol's previous value).  For any other list, nothing is
+// bound and the result is false: the general path then binds, or reports the
+// fault, as it always has.  Room for every entry is made first, so the
+// binding cannot stop half way.
+bool bind_plain_formals(Node *formals, Node *args) {
+    Node *symbols[PLAIN_FORMALS_MAX];
+    int count = 0;
+    Node *f = formals;
+    Node *a = args;
+    for (; is_cons(f); f = f->cdr, a = a->cdr) {
+        Node *formal = f->car;
+        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
+            formal == optional_marker || formal == rest_marker || formal == aux_marker)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (symbols[i] == formal)
+                return false;
+        symbols[count++] = formal;
+    }
+    if (f || a)
+        return false;
+    while (binding_capacity - binding_top < count)
+        grow_binding_stack();
+    a = args;
+    for (int i = 0; i < count; ++i, a = a->cdr)
+        bind_value(symbols[i], a->car);
+    return true;
+}
+
+} // namespace
+
 Node *apply_closure(Node *function, Node *args) {
     check_native_stack();
     // The function and its arguments are protected too: the caller may hold
@@ -279,8 +318,12 @@ Node *apply_closure(Node *function, Node *args) {
         lisp_error("bad formal argument list");
     long outer_pending;
     long mark = open_binding_group(outer_pending);
-    bind_formals(formals, args);
-    commit_pending();
+    if (bind_plain_formals(formals, args)) {
+        pending_base = binding_top; // as commit_pending leaves it
+    } else {
+        bind_formals(formals, args);
+        commit_pending();
+    }
     body.value = definition->cdr;
     Node *result = nullptr;
     while (body.value)

@@ -111,6 +111,24 @@ TEST_F(EvalTest, FixedArityCallsTable) {
         EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
 }
 
+// Formals that are symbols only are bound the short way when they are as many
+// as the arguments; every other list goes the general way.  Both leave the
+// same bindings and report the same faults.
+TEST_F(EvalTest, PlainFormalsTable) {
+    const EvalCase cases[] = {
+        {"(setq a 5) (setq f '(lambda (a b) (+ a b))) (list (f 1 2) a)",            "(3 5)"                                    },
+        {"(setq f '(lambda (a b c d e g h i j) (list a j))) (f 1 2 3 4 5 6 7 8 9)", "(1 9)"                                    },
+        {"(setq f '(lambda () 7)) (f)",                                             "7"                                        },
+        {"(setq f '(lambda (a a) a)) (f 1 2)",                                      "error: bad formal argument list - (f 1 2)"},
+        {"(setq f '(lambda (a 1) a)) (f 1 2)",                                      "error: bad formal argument list - (f 1 2)"},
+        {"(setq f '(lambda (a b) b)) (f 1)",                                        "error: too few arguments - (f 1)"         },
+        {"(setq f '(lambda (a) a)) (f 1 2)",                                        "error: too many arguments - (f 1 2)"      },
+        {"(setq a 5) (setq f '(lambda (a) (car a))) (errset (f 1) nil) a",          "5"                                        },
+    };
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
 TEST_F(EvalTest, SymbolEvaluatesToItsBuiltin) {
     EXPECT_EQ(eval_text("eval").rfind("#<Subr: #", 0), 0u);
     EXPECT_EQ(eval_text("function").rfind("#<FSubr: #", 0), 0u);
