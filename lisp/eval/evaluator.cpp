@@ -66,6 +66,66 @@ Node *variable_value(Node *symbol) {
 
 namespace {
 
+// The most formals bind_plain_formals takes; longer lists go the general way.
+constexpr int PLAIN_FORMALS_MAX = 8;
+
+// The usual formals: symbols only, no & marker, no symbol twice, as many as
+// the arguments.  They are bound at once, leaving the binding stack as
+// bind_formals and commit_pending would (one entry per formal, in order, each
+// holding the symbol's previous value).  For any other list, nothing is
+// bound and the result is false: the general path then binds, or reports the
+// fault, as it always has.  Room for every entry is made first, so the
+// binding cannot stop half way.
+bool bind_plain_formals(Node *formals, Node *args) {
+    Node *symbols[PLAIN_FORMALS_MAX];
+    int count = 0;
+    Node *f = formals;
+    Node *a = args;
+    for (; is_cons(f); f = f->cdr, a = a->cdr) {
+        Node *formal = f->car;
+        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
+            formal == optional_marker || formal == rest_marker || formal == aux_marker)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (symbols[i] == formal)
+                return false;
+        symbols[count++] = formal;
+    }
+    if (f || a)
+        return false;
+    while (binding_capacity - binding_top < count)
+        grow_binding_stack();
+    a = args;
+    for (int i = 0; i < count; ++i, a = a->cdr)
+        bind_value(symbols[i], a->car);
+    return true;
+}
+
+// A closure applied to its arguments, both protected by the caller; body is
+// the caller's cell for the body forms still to run.
+inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
+    Node *definition = function->cdr;
+    if (!is_cons(definition))
+        lisp_error("bad function definition");
+    Node *formals = definition->car;
+    if (formals && formals->tag != LIST)
+        lisp_error("bad formal argument list");
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    if (bind_plain_formals(formals, args)) {
+        pending_base = binding_top; // as commit_pending leaves it
+    } else {
+        bind_formals(formals, args);
+        commit_pending();
+    }
+    body.value = definition->cdr;
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
+    close_binding_group(outer_pending, mark);
+    return result;
+}
+
 // The rest of a fixed-arity call whose form changed while its first values
 // were evaluated (code that edits itself): the values so far and the forms
 // after them make a heap argument list, checked and evaluated as the general
@@ -156,7 +216,9 @@ Node *evaluate_form(Node *form) {
         if (fn->car == lambda_symbol) {
             // The formals take the values; a &rest formal gets a heap copy.
             args.value = evaluate_arguments_in_cells(args.value);
-            result = apply_closure(fn, args.value);
+            ProtectCell body;
+            ProtectScope body_scope(body);
+            result = run_closure(fn, args.value, body);
             args.value = nullptr;
             argument_top = cells_in_use;
         } else if (fn->car == macro_symbol) {
@@ -262,45 +324,6 @@ Node *apply_function(Node *function, Node *args) {
     lisp_error("bad function");
 }
 
-namespace {
-
-// The most formals bind_plain_formals takes; longer lists go the general way.
-constexpr int PLAIN_FORMALS_MAX = 8;
-
-// The usual formals: symbols only, no & marker, no symbol twice, as many as
-// the arguments.  They are bound at once, leaving the binding stack as
-// bind_formals and commit_pending would (one entry per formal, in order, each
-// holding the symbol's previous value).  For any other list, nothing is
-// bound and the result is false: the general path then binds, or reports the
-// fault, as it always has.  Room for every entry is made first, so the
-// binding cannot stop half way.
-bool bind_plain_formals(Node *formals, Node *args) {
-    Node *symbols[PLAIN_FORMALS_MAX];
-    int count = 0;
-    Node *f = formals;
-    Node *a = args;
-    for (; is_cons(f); f = f->cdr, a = a->cdr) {
-        Node *formal = f->car;
-        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
-            formal == optional_marker || formal == rest_marker || formal == aux_marker)
-            return false;
-        for (int i = 0; i < count; ++i)
-            if (symbols[i] == formal)
-                return false;
-        symbols[count++] = formal;
-    }
-    if (f || a)
-        return false;
-    while (binding_capacity - binding_top < count)
-        grow_binding_stack();
-    a = args;
-    for (int i = 0; i < count; ++i, a = a->cdr)
-        bind_value(symbols[i], a->car);
-    return true;
-}
-
-} // namespace
-
 Node *apply_closure(Node *function, Node *args) {
     check_native_stack();
     // The function and its arguments are protected too: the caller may hold
@@ -310,26 +333,7 @@ Node *apply_closure(Node *function, Node *args) {
     ProtectScope scope(fn, arg_list, body);
     fn.value = function;
     arg_list.value = args;
-    Node *definition = function->cdr;
-    if (!is_cons(definition))
-        lisp_error("bad function definition");
-    Node *formals = definition->car;
-    if (formals && formals->tag != LIST)
-        lisp_error("bad formal argument list");
-    long outer_pending;
-    long mark = open_binding_group(outer_pending);
-    if (bind_plain_formals(formals, args)) {
-        pending_base = binding_top; // as commit_pending leaves it
-    } else {
-        bind_formals(formals, args);
-        commit_pending();
-    }
-    body.value = definition->cdr;
-    Node *result = nullptr;
-    while (body.value)
-        result = eval_next_arg(&body.value);
-    close_binding_group(outer_pending, mark);
-    return result;
+    return run_closure(function, args, body);
 }
 
 namespace {
