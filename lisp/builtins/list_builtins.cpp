@@ -269,6 +269,12 @@ Node *builtin_car(Node *args) {
 Node *builtin_cdr(Node *args) {
     return path_step(path_arg(args), false);
 }
+Node *fixed_car(Node *a) {
+    return path_step(positional_of_type(LIST, a), true);
+}
+Node *fixed_cdr(Node *a) {
+    return path_step(positional_of_type(LIST, a), false);
+}
 // (caar list): the car of the car
 Node *builtin_caar(Node *args) {
     return path_step(path_step(path_arg(args), true), true);
@@ -292,6 +298,11 @@ Node *builtin_cons(Node *args) {
     Node *b = next_arg(&args);
     no_more_args(args);
     return new_cons(a, b);
+}
+Node *fixed_cons(Node *a, Node *b) {
+    positional(a);
+    positional(b);
+    return new_cons(a, b); // protects both while it allocates
 }
 
 // (list x...): a new list of the arguments

@@ -12,6 +12,10 @@ struct Node;
 
 // Every built-in has this shape: one argument list in, one node out.
 using BuiltinHandler = Node *(*)(Node *args);
+// Some built-ins also take a call of exactly one or two arguments as the
+// values themselves (see SUBR_FIXED_1 and SUBR_FIXED_2).
+using FixedHandler1 = Node *(*)(Node *a);
+using FixedHandler2 = Node *(*)(Node *a, Node *b);
 
 // Type tags.  Only LIST, SYM and OBJ nodes hold node pointers in their cells.
 enum NodeType : std::uint8_t {
@@ -50,6 +54,11 @@ enum SubrFlag : std::uint8_t {
     // The handler uses its argument list only while it runs, so the list may
     // be made of argument cells (see below) instead of heap conses.
     SUBR_ARGS_TRANSIENT = 1,
+    // A call with exactly one (two) argument forms may go to handler1
+    // (handler2) with the values, no argument list built; any other call
+    // goes to handler with the list.
+    SUBR_FIXED_1 = 2,
+    SUBR_FIXED_2 = 4,
 };
 
 // Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
@@ -94,11 +103,13 @@ struct Node {
     };
     union {
         Node *right;
-        Node *cdr;         // LIST
-        Node *value;       // SYM: the symbol *unbound* when it has none
-        Node *obj_ivals;   // OBJ
-        char *string_text; // STR: NUL-terminated, may be NULL
-        int saved_char;    // FPTR: one pushed-back character, 0 none, -1 end of input
+        Node *cdr;              // LIST
+        Node *value;            // SYM: the symbol *unbound* when it has none
+        Node *obj_ivals;        // OBJ
+        char *string_text;      // STR: NUL-terminated, may be NULL
+        int saved_char;         // FPTR: one pushed-back character, 0 none, -1 end of input
+        FixedHandler1 handler1; // SUBR flagged SUBR_FIXED_1
+        FixedHandler2 handler2; // SUBR flagged SUBR_FIXED_2
     };
 };
 
