@@ -107,6 +107,33 @@ inline Node *superclass_of_(Node *cls) {
     return cls->obj_ivals->cdr->cdr->cdr->cdr->car;
 }
 
+// The follower of a walk up a class chain, noticing a loop at the very step
+// a ChainFollower stepping with superclass_of_ would.  It keeps the first
+// classes of the walk, so on the short chains programs make the follower's
+// place (the class half as many steps up) is read from them, not walked to.
+constexpr unsigned CHAIN_KEPT_CLASSES = 16;
+struct ClassChainFollower {
+    Node *seen[CHAIN_KEPT_CLASSES]; // seen[i]: the class i steps up from the start
+    Node *trail;                    // the follower's class
+    unsigned steps;                 // steps the walk has taken
+};
+inline void class_chain_start(ClassChainFollower &follower, Node *start) {
+    follower.seen[0] = start;
+    follower.trail = start;
+    follower.steps = 0;
+}
+inline bool class_chain_loops(ClassChainFollower &follower, Node *next) {
+    unsigned k = ++follower.steps; // next is the class k steps up
+    if (k < CHAIN_KEPT_CLASSES)
+        follower.seen[k] = next;
+    unsigned half = k / 2;
+    if (half < CHAIN_KEPT_CLASSES)
+        follower.trail = follower.seen[half];
+    else if (k % 2 == 0)
+        follower.trail = superclass_of_(follower.trail);
+    return next == follower.trail;
+}
+
 // ---- Built-in methods (object_methods.cpp) --------------------------------
 // The receiver of a built-in method: the value of self, which must be an object.
 Node *method_receiver();
