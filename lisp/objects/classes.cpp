@@ -12,6 +12,7 @@ Node *isnew_symbol = nullptr;
 Node *self_symbol = nullptr;
 Node *msgclass_symbol = nullptr;
 Node *found_class = nullptr;
+Node *object_class_values[CLASS_VARIABLE_COUNT] = {};
 
 namespace {
 
@@ -169,6 +170,9 @@ void init_objects() {
     object_roots[ROOT_CLASS].value = class_class = cls;
     cls->obj_class = cls;
     object_roots[ROOT_OBJECT].value = object_class = make_class("Object", 0);
+    Node *value = object_class->obj_ivals;
+    for (int i = 0; i < CLASS_VARIABLE_COUNT; ++i, value = value->cdr)
+        object_class_values[i] = value;
     set_ivar(class_class, CLASS_SUPERCLASS, object_class);
 
     // Pushed last to first, so the list reads in index order.

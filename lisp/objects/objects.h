@@ -38,6 +38,11 @@ extern Node *new_symbol;      // new
 extern Node *isnew_symbol;    // isnew
 extern Node *self_symbol;     // self: the receiver while a method runs
 extern Node *msgclass_symbol; // msgclass: the class in which the running method was found
+// The conses holding the seven values of Object, in index order.  Nothing
+// changes the conses of a value list once it is made, only their cars, and
+// Object lives for the whole run, so a walk that reaches Object reads its
+// values from these without stepping along its list or checking it.
+extern Node *object_class_values[CLASS_VARIABLE_COUNT];
 // The class at which the latest lookup_method stopped, nil after a failed
 // lookup.  Not a root: it is read right after the lookup.
 extern Node *found_class;

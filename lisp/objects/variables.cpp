@@ -56,6 +56,14 @@ inline Node *next_class_value(Node *cell) {
 
 // Steps from value to value, reading only the values a lookup uses.
 inline void read_class(Node *cls, ClassView &view) {
+    if (cls && cls == object_class) {
+        view.ivars = object_class_values[CLASS_IVARS]->car;
+        view.cvars = object_class_values[CLASS_CVARS]->car;
+        view.superclass = object_class_values[CLASS_SUPERCLASS]->car;
+        view.ivarcnt = object_class_values[CLASS_IVARCNT]->car;
+        view.ivartotal = object_class_values[CLASS_IVARTOTAL]->car;
+        return;
+    }
     if (!is_object(cls) || !is_cons(cls->obj_ivals))
         lisp_error("bad instance variable list");
     Node *p = next_class_value(cls->obj_ivals); // ivars

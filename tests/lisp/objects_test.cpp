@@ -44,6 +44,8 @@ TEST_F(ObjectsTest, StartUpMakesClassAndObject) {
     EXPECT_EQ(ivar_count(class_class, CLASS_IVARTOTAL), 7);
     EXPECT_EQ(get_ivar(object_class, CLASS_IVARCNT), nullptr);
     EXPECT_EQ(get_ivar(object_class, CLASS_IVARTOTAL), nullptr);
+    for (int i = 0; i < CLASS_VARIABLE_COUNT; ++i)
+        EXPECT_EQ(object_class_values[i], ivar_cell(object_class, i)) << i;
     EXPECT_EQ(selectors(class_class), "isnew cvars ivars answer new");
     EXPECT_EQ(selectors(object_class), "sendsuper isnew show class");
     for (Node *cls : {class_class, object_class})
@@ -165,6 +167,9 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
          "(setq a2 (A 'new)) (a 'setc 3) (A 'answer 'getc '() '(c)) (a2 'getc)", "3"                                                               },
         {"(setq B (Class 'new A)) (B 'ivars '(z)) (B 'answer 'all '() '(`(,x ,y ,z)))"
          "(setq b (B 'new)) (b 'setx 1) (b 'all)",                               "(1 nil nil)"                                                     },
+ // Object's own variables and methods, which a walk reaching it reads in place.
+        {"(setq k 'global) (Object 'cvars '(k)) (A 'answer 'setk '(v) '((setq k v))) (a 'setk 3)"
+         "(Object 'answer 'getk '() '(k)) (list (a 'getk) k)",                   "(3 global)"                                                      },
         {"(a 'frob)",                                                                     "error: no method for this message - (a (quote frob))"            },
         {"(a 5)",                                                                         "error: bad argument type - (a 5)"                                },
         {"(a)",                                                                           "error: too few arguments - (a)"                                  },
