@@ -66,7 +66,7 @@ bool apply_test(Node *item, Node *element, Node *test) {
 void assign_symbol(Node *symbol, Node *value) {
     if (find_object_variable_hook && object_variables_visible()) {
         if (Node *cell = find_object_variable_hook(symbol)) {
-            cell->car = value;
+            set_car(cell, value);
             return;
         }
     }

@@ -471,7 +471,7 @@ Node *builtin_rplaca(Node *args) {
         lisp_error("bad argument");
     Node *value = next_arg(&args);
     no_more_args(args);
-    cell->car = value;
+    set_car(cell, value);
     return cell;
 }
 
@@ -482,7 +482,7 @@ Node *builtin_rplacd(Node *args) {
         lisp_error("bad argument");
     Node *value = next_arg(&args);
     no_more_args(args);
-    cell->cdr = value;
+    set_cdr(cell, value);
     return cell;
 }
 
@@ -507,7 +507,7 @@ Node *builtin_nconc(Node *args) {
             end = end->cdr;
         }
         if (last)
-            last->cdr = list;
+            set_cdr(last, list);
         else
             result = list;
         last = end;
@@ -532,7 +532,7 @@ Node *builtin_delete(Node *args) {
         result.value = kept.value = rest.value;
         for (rest.value = rest.value->cdr; is_cons(rest.value); rest.value = rest.value->cdr) {
             if (test_matches(test, item.value, rest.value->car))
-                kept.value->cdr = rest.value->cdr;
+                set_cdr(kept.value, rest.value->cdr);
             else
                 kept.value = rest.value;
         }
