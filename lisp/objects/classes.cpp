@@ -69,7 +69,7 @@ Node *get_ivar(Node *object, int i) {
 }
 
 Node *set_ivar(Node *object, int i, Node *value) {
-    ivar_cell(object, i)->car = value;
+    set_car(ivar_cell(object, i), value);
     return value;
 }
 
@@ -152,7 +152,7 @@ void add_builtin_method(Node *cls, const char *name, BuiltinHandler handler) {
     entry.value = find_or_add_message(cls, intern_static(name));
     Node *method = new_node(SUBR);
     method->handler = handler;
-    entry.value->cdr = method;
+    set_cdr(entry.value, method);
 }
 
 void init_objects() {
