@@ -12,6 +12,7 @@ Node *isnew_symbol = nullptr;
 Node *self_symbol = nullptr;
 Node *msgclass_symbol = nullptr;
 Node *found_class = nullptr;
+Node *object_class_values[CLASS_VARIABLE_COUNT] = {};
 
 namespace {
 
@@ -68,7 +69,7 @@ Node *get_ivar(Node *object, int i) {
 }
 
 Node *set_ivar(Node *object, int i, Node *value) {
-    ivar_cell(object, i)->car = value;
+    set_car(ivar_cell(object, i), value);
     return value;
 }
 
@@ -151,7 +152,7 @@ void add_builtin_method(Node *cls, const char *name, BuiltinHandler handler) {
     entry.value = find_or_add_message(cls, intern_static(name));
     Node *method = new_node(SUBR);
     method->handler = handler;
-    entry.value->cdr = method;
+    set_cdr(entry.value, method);
 }
 
 void init_objects() {
@@ -169,6 +170,9 @@ void init_objects() {
     object_roots[ROOT_CLASS].value = class_class = cls;
     cls->obj_class = cls;
     object_roots[ROOT_OBJECT].value = object_class = make_class("Object", 0);
+    Node *value = object_class->obj_ivals;
+    for (int i = 0; i < CLASS_VARIABLE_COUNT; ++i, value = value->cdr)
+        object_class_values[i] = value;
     set_ivar(class_class, CLASS_SUPERCLASS, object_class);
 
     // Pushed last to first, so the list reads in index order.

@@ -18,36 +18,72 @@ Node *send_message(Node *object, Node *arg_forms) {
     return execute_method(receiver.value, entry, forms.value);
 }
 
+namespace {
+
+// Entries a message list holds before its walk starts looking for a loop.
+constexpr int MESSAGES_SEARCHED_UNCHECKED = 8;
+
+// The entry for selector in a message list, or nil.  Entries that are not
+// conses name no selector.  A list that loops is searched once: its first
+// match comes before any entry is met again, so the loop may be noticed
+// late, and the first entries, all that a class usually has, are searched
+// without following.
+inline Node *message_entry(Node *messages, Node *selector) {
+    Node *p = messages;
+    for (int k = 0; k < MESSAGES_SEARCHED_UNCHECKED; ++k, p = p->cdr) {
+        if (!is_cons(p))
+            return nullptr;
+        if (is_cons(p->car) && p->car->car == selector)
+            return p->car;
+    }
+    ChainFollower entries{p};
+    for (; is_cons(p); p = p->cdr) {
+        if (is_cons(p->car) && p->car->car == selector)
+            return p->car;
+        if (chain_loops(entries, p->cdr, cdr_of))
+            break;
+    }
+    return nullptr;
+}
+
+// The cons after cell among a class's values, which must be there.
+inline Node *next_class_value(Node *cell) {
+    Node *next = cell->cdr;
+    if (!is_cons(next))
+        lisp_error("bad instance variable list");
+    return next;
+}
+
+} // namespace
+
 // The superclass chain is a variable of each class, which isnew and methods of
 // Class may set to a subclass, making the chain loop.  The walk then stops
 // once it has come round: every class of the chain has been searched, so the
-// lookup fails.  A message list that loops is likewise searched once.
+// lookup fails.
 Node *lookup_method(Node *cls, Node *selector) {
-    ChainFollower classes{cls};
+    ClassChainFollower classes;
+    class_chain_start(classes, cls);
     while (cls) {
         found_class = cls;
-        // The messages and superclass of cls in one walk of its values.
-        if (!is_object(cls) || !is_cons(cls->obj_ivals))
-            lisp_error("bad instance variable list");
-        Node *messages = cls->obj_ivals->car;
-        ChainFollower entries{messages};
-        for (Node *p = messages; is_cons(p); p = p->cdr) {
-            // Entries that are not conses name no selector.
-            if (is_cons(p->car) && p->car->car == selector)
-                return p->car;
-            if (chain_loops(entries, p->cdr, cdr_of))
-                break;
-        }
-        Node *cell = cls->obj_ivals;
-        for (int i = 0; i < CLASS_SUPERCLASS; ++i) {
-            cell = cell->cdr;
-            if (!is_cons(cell))
+        Node *next;
+        if (cls == object_class) {
+            if (Node *entry = message_entry(object_class_values[CLASS_MESSAGES]->car, selector))
+                return entry;
+            next = object_class_values[CLASS_SUPERCLASS]->car;
+        } else {
+            // The messages and superclass of cls in one walk of its values.
+            if (!is_object(cls) || !is_cons(cls->obj_ivals))
                 lisp_error("bad instance variable list");
+            if (Node *entry = message_entry(cls->obj_ivals->car, selector))
+                return entry;
+            Node *cell = cls->obj_ivals;
+            for (int i = 0; i < CLASS_SUPERCLASS; ++i)
+                cell = next_class_value(cell);
+            next = cell->car;
         }
-        Node *next = cell->car;
         if (!next)
             break;
-        if (chain_loops(classes, next, superclass_of_))
+        if (class_chain_loops(classes, next))
             break;
         cls = next;
     }

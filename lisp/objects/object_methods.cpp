@@ -91,7 +91,7 @@ Node *method_class_answer(Node *args) {
     ProtectScope scope(entry);
     entry.value = find_or_add_message(cls, selector);
     Node *method = new_cons(formals, body);
-    entry.value->cdr = method;
+    set_cdr(entry.value, method);
     return cls;
 }
 

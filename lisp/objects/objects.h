@@ -38,6 +38,11 @@ extern Node *new_symbol;      // new
 extern Node *isnew_symbol;    // isnew
 extern Node *self_symbol;     // self: the receiver while a method runs
 extern Node *msgclass_symbol; // msgclass: the class in which the running method was found
+// The conses holding the seven values of Object, in index order.  Nothing
+// changes the conses of a value list once it is made, only their cars, and
+// Object lives for the whole run, so a walk that reaches Object reads its
+// values from these without stepping along its list or checking it.
+extern Node *object_class_values[CLASS_VARIABLE_COUNT];
 // The class at which the latest lookup_method stopped, nil after a failed
 // lookup.  Not a root: it is read right after the lookup.
 extern Node *found_class;
@@ -105,6 +110,33 @@ Node *superclass_of(Node *cls); // get_ivar (cls, CLASS_SUPERCLASS)
 // nothing has run since that could change its values.
 inline Node *superclass_of_(Node *cls) {
     return cls->obj_ivals->cdr->cdr->cdr->cdr->car;
+}
+
+// The follower of a walk up a class chain, noticing a loop at the very step
+// a ChainFollower stepping with superclass_of_ would.  It keeps the first
+// classes of the walk, so on the short chains programs make the follower's
+// place (the class half as many steps up) is read from them, not walked to.
+constexpr unsigned CHAIN_KEPT_CLASSES = 16;
+struct ClassChainFollower {
+    Node *seen[CHAIN_KEPT_CLASSES]; // seen[i]: the class i steps up from the start
+    Node *trail;                    // the follower's class
+    unsigned steps;                 // steps the walk has taken
+};
+inline void class_chain_start(ClassChainFollower &follower, Node *start) {
+    follower.seen[0] = start;
+    follower.trail = start;
+    follower.steps = 0;
+}
+inline bool class_chain_loops(ClassChainFollower &follower, Node *next) {
+    unsigned k = ++follower.steps; // next is the class k steps up
+    if (k < CHAIN_KEPT_CLASSES)
+        follower.seen[k] = next;
+    unsigned half = k / 2;
+    if (half < CHAIN_KEPT_CLASSES)
+        follower.trail = follower.seen[half];
+    else if (k % 2 == 0)
+        follower.trail = superclass_of_(follower.trail);
+    return next == follower.trail;
 }
 
 // ---- Built-in methods (object_methods.cpp) --------------------------------

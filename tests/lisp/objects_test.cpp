@@ -44,6 +44,8 @@ TEST_F(ObjectsTest, StartUpMakesClassAndObject) {
     EXPECT_EQ(ivar_count(class_class, CLASS_IVARTOTAL), 7);
     EXPECT_EQ(get_ivar(object_class, CLASS_IVARCNT), nullptr);
     EXPECT_EQ(get_ivar(object_class, CLASS_IVARTOTAL), nullptr);
+    for (int i = 0; i < CLASS_VARIABLE_COUNT; ++i)
+        EXPECT_EQ(object_class_values[i], ivar_cell(object_class, i)) << i;
     EXPECT_EQ(selectors(class_class), "isnew cvars ivars answer new");
     EXPECT_EQ(selectors(object_class), "sendsuper isnew show class");
     for (Node *cls : {class_class, object_class})
@@ -165,6 +167,9 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
          "(setq a2 (A 'new)) (a 'setc 3) (A 'answer 'getc '() '(c)) (a2 'getc)", "3"                                                               },
         {"(setq B (Class 'new A)) (B 'ivars '(z)) (B 'answer 'all '() '(`(,x ,y ,z)))"
          "(setq b (B 'new)) (b 'setx 1) (b 'all)",                               "(1 nil nil)"                                                     },
+ // Object's own variables and methods, which a walk reaching it reads in place.
+        {"(setq k 'global) (Object 'cvars '(k)) (A 'answer 'setk '(v) '((setq k v))) (a 'setk 3)"
+         "(Object 'answer 'getk '() '(k)) (list (a 'getk) k)",                   "(3 global)"                                                      },
         {"(a 'frob)",                                                                     "error: no method for this message - (a (quote frob))"            },
         {"(a 5)",                                                                         "error: bad argument type - (a 5)"                                },
         {"(a)",                                                                           "error: too few arguments - (a)"                                  },
@@ -266,6 +271,48 @@ TEST_F(ObjectsTest, WalksOverLoopingListsEnd) {
     EXPECT_EQ(eval_text("((Class 'new) 'cvars circle)"),
               "error: bad variable list - ((Class (quote new)) (quote cvars) circle)");
     EXPECT_TRUE(verify_heap());
+}
+
+// A walk up a class chain of tail classes leading into a loop of loop
+// classes (none: the chain ends) notices the loop at the same step with the
+// follower that keeps the first classes as with one that steps up, on chains
+// shorter and longer than the classes kept.
+TEST_F(ObjectsTest, ClassChainFollowerMeetsTheWalkWhereASteppingOneDoes) {
+    constexpr int most = 2 * CHAIN_KEPT_CLASSES + 5;
+    Node *classes[2 * most];
+    for (int i = 0; i < 2 * most; ++i) {
+        // The symbol keeps the class while the cons that keeps it is made.
+        classes[i] = make_class("chain-class", 0);
+        keep[0].value = new_cons(classes[i], keep[0].value);
+    }
+    for (int tail = 0; tail <= most; tail += tail < 4 ? 1 : 7) {
+        for (int loop = 0; loop <= most; loop += loop < 4 ? 1 : 5) {
+            int n = tail + loop;
+            if (n == 0)
+                continue;
+            for (int i = 0; i < n; ++i)
+                set_ivar(classes[i], CLASS_SUPERCLASS,
+                         i + 1 < n ? classes[i + 1]
+                         : loop    ? classes[tail]
+                                   : nullptr);
+            ChainFollower stepping{classes[0]};
+            ClassChainFollower keeping;
+            class_chain_start(keeping, classes[0]);
+            int steps = 0;
+            for (Node *cls = classes[0]; cls && steps < 4 * n; ++steps) {
+                Node *next = superclass_of_(cls);
+                if (!next)
+                    break;
+                bool loops = chain_loops(stepping, next, superclass_of_);
+                ASSERT_EQ(class_chain_loops(keeping, next), loops)
+                    << "tail " << tail << ", loop " << loop << ", step " << steps;
+                if (loops)
+                    break;
+                cls = next;
+            }
+            EXPECT_LT(steps, 4 * n) << "tail " << tail << ", loop " << loop;
+        }
+    }
 }
 
 } // namespace
