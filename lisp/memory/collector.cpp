@@ -83,6 +83,9 @@ void init_memory() {
     file_output_lost = false;
     init_argument_cells();
     init_stack_guard();
+    // Lookups remembered over the old heap name nodes that are gone.
+    if (class_lookups_stale_hook)
+        class_lookups_stale_hook();
 }
 
 // Growth of a heap that an allocation found full.  The collection has already

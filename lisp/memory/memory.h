@@ -73,7 +73,8 @@ enum SymFlag : std::uint8_t {
 // belongs to no index, so building one needs nothing.  The sweep clears the
 // flags of every node it frees.
 enum ListFlag : std::uint8_t {
-    LIST_IN_OBLIST_INDEX = 1, // a cons of the list the oblist index describes
+    LIST_IN_OBLIST_INDEX = 1,  // a cons of the list the oblist index describes
+    LIST_IN_CLASS_LOOKUPS = 2, // a cons a remembered class-variable lookup read
 };
 
 // One datum.  The two cells are named per type; all names of one cell alias
@@ -261,6 +262,10 @@ inline void set_cdr(Node *cons, Node *value) {
 // whose conses is no longer reached is stale, since the sweep frees them and
 // their addresses may be used again for other lists.
 void check_list_indexes_after_marking();
+// The object system's remembered lookups (LIST_IN_CLASS_LOOKUPS), installed
+// with it at start-up; NULL while there is none.
+extern void (*class_lookups_stale_hook)();
+extern void (*class_lookups_check_hook)();
 
 // ---- Argument cells -----------------------------------------------------
 // The argument list of a call whose function uses it only while it runs (a

@@ -195,11 +195,25 @@ struct ListIndexKind {
     void (*check_after_marking)();
 };
 
+void mark_class_lookups_stale() {
+    if (class_lookups_stale_hook)
+        class_lookups_stale_hook();
+}
+
+void check_class_lookups_after_marking() {
+    if (class_lookups_check_hook)
+        class_lookups_check_hook();
+}
+
 const ListIndexKind list_index_kinds[] = {
-    {LIST_IN_OBLIST_INDEX, mark_oblist_index_stale, check_oblist_index_after_marking},
+    {LIST_IN_OBLIST_INDEX,  mark_oblist_index_stale,  check_oblist_index_after_marking },
+    {LIST_IN_CLASS_LOOKUPS, mark_class_lookups_stale, check_class_lookups_after_marking},
 };
 
 } // namespace
+
+void (*class_lookups_stale_hook)() = nullptr;
+void (*class_lookups_check_hook)() = nullptr;
 
 void mark_list_indexes_stale(std::uint8_t flags) {
     for (const ListIndexKind &kind : list_index_kinds)

@@ -193,6 +193,7 @@ void init_objects() {
     add_builtin_method(object_class, "isnew", method_object_isnew);
     add_builtin_method(object_class, "sendsuper", method_object_sendsuper);
 
+    install_remembered_lookups();
     find_object_variable_hook = find_object_variable;
     object_self_symbol = self_symbol;
     send_message_hook = send_message;

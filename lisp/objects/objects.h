@@ -70,6 +70,12 @@ Node *sender_class(); // msgclass where the running built-in method was sent
 // running method sees in self, or nil.
 Node *find_object_variable(Node *symbol);
 Node *find_variable_cell(Node *object, Node *symbol);
+// Starts the lookups of find_variable_cell remembered afresh and installs
+// the routines that forget them (see variables.cpp).
+void install_remembered_lookups();
+// Inspection for tests: whether the lookup of symbol by a method of
+// method_class in an object of object_class is remembered.
+bool lookup_is_remembered(Node *object_class, Node *method_class, Node *symbol);
 // Whether the name is an instance or class variable of cls or an ancestor.
 bool variable_defined(Node *cls, Node *symbol);
 

@@ -1,5 +1,8 @@
 // Variables inside methods: the instance and class variables of self that the running method
 // sees, found before the symbols' own values.
+#include <cstdint>
+#include <initializer_list>
+
 #include "eval/eval.h"
 #include "objects/objects.h"
 
@@ -9,6 +12,12 @@ namespace {
 
 // Names a list holds before name_index starts looking for a loop.
 constexpr int NAMES_SEARCHED_UNCHECKED = 8;
+
+// A cons whose car or cdr a lookup has read: a store into it forgets every
+// remembered lookup (see the memo below).
+inline void read_by_lookup(Node *cons) {
+    cons->list_flags |= LIST_IN_CLASS_LOOKUPS;
+}
 
 // The place of symbol in a list of names, or -1.  The list is a variable of
 // its class (methods of Class may set it, ivars stores the caller's own
@@ -22,11 +31,13 @@ int name_index(Node *names, Node *symbol) {
     for (; k < NAMES_SEARCHED_UNCHECKED; ++k, p = p->cdr) {
         if (!is_cons(p))
             return -1;
+        read_by_lookup(p);
         if (p->car == symbol)
             return k;
     }
     ChainFollower follower{p};
     for (; is_cons(p); p = p->cdr, ++k) {
+        read_by_lookup(p);
         if (p->car == symbol)
             return k;
         if (chain_loops(follower, p->cdr, cdr_of))
@@ -51,12 +62,15 @@ inline Node *next_class_value(Node *cell) {
     Node *next = cell->cdr;
     if (!is_cons(next))
         lisp_error("bad instance variable list");
+    read_by_lookup(next);
     return next;
 }
 
 // Steps from value to value, reading only the values a lookup uses.
 inline void read_class(Node *cls, ClassView &view) {
     if (cls && cls == object_class) {
+        for (Node *cell : object_class_values)
+            read_by_lookup(cell);
         view.ivars = object_class_values[CLASS_IVARS]->car;
         view.cvars = object_class_values[CLASS_CVARS]->car;
         view.superclass = object_class_values[CLASS_SUPERCLASS]->car;
@@ -66,6 +80,7 @@ inline void read_class(Node *cls, ClassView &view) {
     }
     if (!is_object(cls) || !is_cons(cls->obj_ivals))
         lisp_error("bad instance variable list");
+    read_by_lookup(cls->obj_ivals);
     Node *p = next_class_value(cls->obj_ivals); // ivars
     view.ivars = p->car;
     p = next_class_value(p); // cvars
@@ -86,18 +101,27 @@ inline int read_count(Node *value) {
     return is_int(value) ? value->int_value : count_value(value);
 }
 
+// What a lookup found: nothing, the instance value at index of the object,
+// or the class variable at index of class cls.
+enum FoundKind : int { FOUND_NOTHING, FOUND_INSTANCE_VALUE, FOUND_CLASS_VARIABLE };
+struct Found {
+    FoundKind kind;
+    int index;
+    Node *cls;
+};
+
 // Walks the object's class chain from its own class up, subtracting each
 // class's count from the object's total, so that at each class a is the index
 // of that class's first instance variable.  Only from the class in which the
 // running method was found (msgclass) upwards are names matched.  A chain that
 // loops has no root to number from: coming round it, like a count that runs
-// out, is "error finding instance variable".
-inline Node *variable_cell(Node *object, Node *symbol) {
-    Node *cls = object->obj_class;
+// out, is "error finding instance variable".  The walk reads nothing but the
+// class nodes and the conses it marks with read_by_lookup, and allocates
+// nothing.
+Found walk_class_chain(Node *cls, Node *method_class, Node *symbol) {
     ClassView view;
     read_class(cls, view);
     int a = read_count(view.ivartotal);
-    Node *method_class = msgclass_symbol->value;
     ClassChainFollower classes;
     class_chain_start(classes, cls);
     // Below the method's class only the numbering moves on.
@@ -109,7 +133,7 @@ inline Node *variable_cell(Node *object, Node *symbol) {
             break;
         Node *next = view.superclass;
         if (!next)
-            return nullptr;
+            return {FOUND_NOTHING, 0, nullptr};
         if (class_chain_loops(classes, next))
             lisp_error("error finding instance variable");
         cls = next;
@@ -118,13 +142,13 @@ inline Node *variable_cell(Node *object, Node *symbol) {
     for (;;) {
         int k = name_index(view.ivars, symbol);
         if (k >= 0)
-            return ivar_cell(object, a + k);
+            return {FOUND_INSTANCE_VALUE, a + k, nullptr};
         int j = name_index(view.cvars, symbol);
         if (j >= 0)
-            return cvar_cell(cls, j);
+            return {FOUND_CLASS_VARIABLE, j, cls};
         Node *next = view.superclass;
         if (!next)
-            return nullptr;
+            return {FOUND_NOTHING, 0, nullptr};
         if (class_chain_loops(classes, next))
             lisp_error("error finding instance variable");
         cls = next;
@@ -133,6 +157,87 @@ inline Node *variable_cell(Node *object, Node *symbol) {
         if (a < 0)
             lisp_error("error finding instance variable");
     }
+}
+
+// ---- Remembered lookups ---------------------------------------------------
+// Inside a method every symbol read, function names included, is first looked
+// up along self's class chain.  The walk's outcome depends only on the
+// object's class, the method's class, the symbol and what the walk read: the
+// class nodes and the conses marked LIST_IN_CLASS_LOOKUPS (a class's value
+// conses, the conses of its name lists).  So a walk that ended without an
+// error is remembered under those three nodes, and remembered walks are
+// forgotten all at once when a marked cons is stored into (set_car, set_cdr)
+// and after a collection that freed one of the nodes a walk is remembered
+// under (the address may come back as another node).  The instance value or
+// class variable itself is still fetched from the object or class each time,
+// so its own errors come as before.  The table is part of the program, not
+// of the heap.
+struct RememberedLookup {
+    Node *object_class;
+    Node *method_class;
+    Node *symbol;
+    unsigned generation; // valid while it equals lookup_generation
+    Found found;
+};
+constexpr unsigned REMEMBERED_LOOKUPS = 256; // a power of two
+RememberedLookup remembered[REMEMBERED_LOOKUPS];
+unsigned lookup_generation = 1;
+bool lookups_remembered = false; // some entry may carry lookup_generation
+
+void forget_lookups() {
+    if (!lookups_remembered)
+        return;
+    lookups_remembered = false;
+    if (++lookup_generation == 0) {
+        // After the count wraps no old entry may look valid.
+        for (RememberedLookup &entry : remembered)
+            entry.generation = 0;
+        lookup_generation = 1;
+    }
+}
+
+// After marking: forget everything when a node some entry is kept under was
+// not reached.
+void check_lookups_after_marking() {
+    if (!lookups_remembered)
+        return;
+    for (const RememberedLookup &entry : remembered) {
+        if (entry.generation != lookup_generation)
+            continue;
+        for (Node *n : {entry.object_class, entry.method_class, entry.symbol, entry.found.cls})
+            if (n && !node_is_marked(n)) {
+                forget_lookups();
+                return;
+            }
+    }
+}
+
+inline unsigned lookup_slot(Node *cls, Node *method_class, Node *symbol) {
+    auto bits = reinterpret_cast<std::uintptr_t>(symbol) ^
+                (reinterpret_cast<std::uintptr_t>(cls) >> 4) ^
+                (reinterpret_cast<std::uintptr_t>(method_class) >> 8);
+    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_LOOKUPS - 1);
+}
+
+inline Node *variable_cell(Node *object, Node *symbol) {
+    Node *cls = object->obj_class;
+    Node *method_class = msgclass_symbol->value;
+    RememberedLookup &entry = remembered[lookup_slot(cls, method_class, symbol)];
+    Found found;
+    if (entry.generation == lookup_generation && entry.symbol == symbol &&
+        entry.object_class == cls && entry.method_class == method_class) {
+        found = entry.found;
+    } else {
+        found = walk_class_chain(cls, method_class, symbol);
+        entry = {cls, method_class, symbol, lookup_generation, found};
+        lookups_remembered = true;
+    }
+    switch (found.kind) {
+    case FOUND_INSTANCE_VALUE: return ivar_cell(object, found.index);
+    case FOUND_CLASS_VARIABLE: return cvar_cell(found.cls, found.index);
+    case FOUND_NOTHING: break;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -146,6 +251,18 @@ Node *find_object_variable(Node *symbol) {
 
 Node *find_variable_cell(Node *object, Node *symbol) {
     return variable_cell(object, symbol);
+}
+
+bool lookup_is_remembered(Node *object_class, Node *method_class, Node *symbol) {
+    const RememberedLookup &entry = remembered[lookup_slot(object_class, method_class, symbol)];
+    return entry.generation == lookup_generation && entry.symbol == symbol &&
+           entry.object_class == object_class && entry.method_class == method_class;
+}
+
+void install_remembered_lookups() {
+    class_lookups_stale_hook = forget_lookups;
+    class_lookups_check_hook = check_lookups_after_marking;
+    forget_lookups();
 }
 
 // A chain that loops is searched once round.
