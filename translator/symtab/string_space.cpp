@@ -59,28 +59,52 @@ inline bool same_bytes(const char *a, const char *b, int n) {
     return n == 0 || text_word(a, static_cast<size_t>(n)) == text_word(b, static_cast<size_t>(n));
 }
 
+constexpr uint64_t hash_multiplier = 0x9E3779B97F4A7C15u;
+
+// One step of the text hash: a word of the text taken in.
+inline uint64_t hash_step(uint64_t h, uint64_t word) {
+    h = (h ^ word) * hash_multiplier;
+    return h ^ (h >> 29);
+}
+inline uint32_t hash_end(uint64_t h) {
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // Hash of a text of `length` bytes, taken eight bytes at a time.
 inline uint32_t text_hash(const char *text, int length) {
-    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
     uint64_t h = static_cast<uint64_t>(length);
-    for (int n = length; n > 0; n -= 8, text += 8) {
-        h = (h ^ text_word(text, static_cast<size_t>(n))) * multiplier;
-        h ^= h >> 29;
-    }
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    for (int n = length; n > 0; n -= 8, text += 8)
+        h = hash_step(h, text_word(text, static_cast<size_t>(n)));
+    return hash_end(h);
 }
 
 } // namespace
 
 uint16_t intern_text(int length) {
-    uint32_t hash = text_hash(string_base + string_free, length);
-
-    IdentEntry **link = &ident_hash[hash & ident_mask];
-    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
-        if (entry->hash == hash && entry->length == length &&
-            same_bytes(string_base + entry->text, string_base + string_free, length))
-            return entry->text;
-        link = &entry->blink;
+    const char *text = string_base + string_free;
+    uint32_t hash;
+    IdentEntry **link;
+    if (length <= 8) {
+        // Most texts, their zero byte included, are one word: hashed and
+        // compared as that word (the same hash as text_hash gives).
+        uint64_t word = text_word(text, static_cast<size_t>(length));
+        hash = hash_end(hash_step(static_cast<uint64_t>(length), word));
+        link = &ident_hash[hash & ident_mask];
+        for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+            if (entry->hash == hash && entry->length == length &&
+                text_word(string_base + entry->text, static_cast<size_t>(length)) == word)
+                return entry->text;
+            link = &entry->blink;
+        }
+    } else {
+        hash = text_hash(text, length);
+        link = &ident_hash[hash & ident_mask];
+        for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+            if (entry->hash == hash && entry->length == length &&
+                same_bytes(string_base + entry->text, text, length))
+                return entry->text;
+            link = &entry->blink;
+        }
     }
 
     // The table has a fixed size like every other area: a full one ends the
