@@ -80,33 +80,11 @@ inline uint32_t text_hash(const char *text, int length) {
 
 } // namespace
 
-uint16_t intern_text(int length) {
-    const char *text = string_base + string_free;
-    uint32_t hash;
-    IdentEntry **link;
-    if (length <= 8) {
-        // Most texts, their zero byte included, are one word: hashed and
-        // compared as that word (the same hash as text_hash gives).
-        uint64_t word = text_word(text, static_cast<size_t>(length));
-        hash = hash_end(hash_step(static_cast<uint64_t>(length), word));
-        link = &ident_hash[hash & ident_mask];
-        for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
-            if (entry->hash == hash && entry->length == length &&
-                text_word(string_base + entry->text, static_cast<size_t>(length)) == word)
-                return entry->text;
-            link = &entry->blink;
-        }
-    } else {
-        hash = text_hash(text, length);
-        link = &ident_hash[hash & ident_mask];
-        for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
-            if (entry->hash == hash && entry->length == length &&
-                same_bytes(string_base + entry->text, text, length))
-                return entry->text;
-            link = &entry->blink;
-        }
-    }
+namespace {
 
+// A new entry for the text at string_free, at the end of its bucket's chain
+// (link, the null link of its last entry or of the bucket).
+[[gnu::noinline]] uint16_t add_text(IdentEntry **link, uint32_t hash, int length) {
     // The table has a fixed size like every other area: a full one ends the
     // run instead of writing past it.
     if (ident_count >= ident_entries)
@@ -119,6 +97,41 @@ uint16_t intern_text(int length) {
     *link = entry;
     string_free += static_cast<uint32_t>(length);
     return entry->text;
+}
+
+// A text of more than one word.
+[[gnu::noinline]] uint16_t intern_long_text(int length) {
+    const char *text = string_base + string_free;
+    uint32_t hash = text_hash(text, length);
+    IdentEntry **link = &ident_hash[hash & ident_mask];
+    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+        if (entry->hash == hash && entry->length == length &&
+            same_bytes(string_base + entry->text, text, length))
+            return entry->text;
+        link = &entry->blink;
+    }
+    return add_text(link, hash, length);
+}
+
+} // namespace
+
+// Most texts, their zero byte included, are one word: hashed and compared as
+// that word (the same hash as text_hash gives), in a search that calls
+// nothing and so saves no registers; a new text and a longer one are taken
+// out of line.
+uint16_t intern_text(int length) {
+    if (length > 8)
+        return intern_long_text(length);
+    uint64_t word = text_word(string_base + string_free, static_cast<size_t>(length));
+    uint32_t hash = hash_end(hash_step(static_cast<uint64_t>(length), word));
+    IdentEntry **link = &ident_hash[hash & ident_mask];
+    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+        if (entry->hash == hash && entry->length == length &&
+            text_word(string_base + entry->text, static_cast<size_t>(length)) == word)
+            return entry->text;
+        link = &entry->blink;
+    }
+    return add_text(link, hash, length);
 }
 
 int keyword_number(uint16_t name) {
