@@ -271,3 +271,30 @@ TEST(DecimalWriter, EveryLengthAndItsBounds) {
         EXPECT_EQ(*end, 'x') << "wrote past the digits of " << c.value;
     }
 }
+
+// Six-digit flag words are formed two digits per step; wider values and
+// other widths take the general form.
+TEST(OctalWriter, FlagWordsAndOtherWidths) {
+    const struct {
+        unsigned long value;
+        int width;
+        const char *text;
+    } cases[] = {
+        {0,        6, "000000" },
+        {07,       6, "000007" },
+        {010,      6, "000010" },
+        {0123456,  6, "123456" },
+        {0777777,  6, "777777" },
+        {01000000, 6, "1000000"},
+        {05,       3, "005"    },
+        {01234,    3, "1234"   },
+        {0,        1, "0"      },
+    };
+    for (const auto &c : cases) {
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        char *end = put::octal(text, c.value, c.width);
+        EXPECT_EQ(std::string(text, end), c.text) << c.value;
+        EXPECT_EQ(*end, 'x') << "wrote past the digits of " << c.value;
+    }
+}

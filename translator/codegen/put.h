@@ -53,13 +53,24 @@ inline char *decimal(char *p, long n) {
     return end;
 }
 
+// "00" .. "77": two octal digits per table step.
+struct OctalPairs {
+    char text[128];
+    constexpr OctalPairs() : text() {
+        for (int i = 0; i < 64; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 8);
+            text[2 * i + 1] = static_cast<char>('0' + i % 8);
+        }
+    }
+};
+inline constexpr OctalPairs octal_pairs;
+
 // Appends n in octal, zero-padded to at least `width` digits (the %0Wo form).
 inline char *octal(char *p, unsigned long n, int width) {
     if (width == 6 && n < 01000000) { // the flag words: always six digits
-        for (int k = 5; k >= 0; --k) {
-            p[k] = static_cast<char>('0' + (n & 7));
-            n >>= 3;
-        }
+        std::memcpy(p, octal_pairs.text + 2 * (n >> 12), 2);
+        std::memcpy(p + 2, octal_pairs.text + 2 * ((n >> 6) & 63), 2);
+        std::memcpy(p + 4, octal_pairs.text + 2 * (n & 63), 2);
         return p + 6;
     }
     char digits[24];
