@@ -84,6 +84,12 @@ void flush_procedure_file() {
     cursor = buffer;
 }
 
+void out_line_record(std::int16_t line) {
+    last_line = line;
+    if (line > 0)
+        out_op_int(INSTR_LINE, line);
+}
+
 void codegen_fatal(const char *message) {
     flush_procedure_file();
     fatal_error(message);

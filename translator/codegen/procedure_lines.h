@@ -109,11 +109,11 @@ inline void out_label(int label) {
     commit(p);
 }
 
+// Most calls find the line unchanged: that test is inline, the record itself
+// is written out of line.
+[[gnu::noinline]] void out_line_record(std::int16_t line);
 inline void out_line(int line) {
     std::int16_t n = static_cast<std::int16_t>(line);
-    if (n == last_line)
-        return;
-    last_line = n;
-    if (n > 0)
-        out_op_int(INSTR_LINE, n);
+    if (n != last_line)
+        out_line_record(n);
 }
