@@ -105,6 +105,26 @@ void BM_MarkScatteredList(benchmark::State &state) {
 }
 BENCHMARK(BM_MarkScatteredList)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMicrosecond);
 
+// The list as bench/lisp/biglive.lsp leaves it: each cons and its integer
+// made while garbage lists are built and dropped beside it, in a heap that
+// grows and collects as a program's does, so that the list's later conses
+// fill the holes left between its earlier ones.
+void BM_MarkGrownList(benchmark::State &state) {
+    long length = state.range(0);
+    init_interpreter();
+    ProtectCell list, junk;
+    ProtectScope scope(list, junk);
+    for (long i = 0; i < length; ++i) {
+        list.value = new_cons(new_int(static_cast<int>(i % 7)), list.value);
+        junk.value = nullptr;
+        for (int k = 4; k > 0; --k)
+            junk.value = new_cons(new_int(k), junk.value);
+    }
+    junk.value = nullptr;
+    time_marking_of_list(state, list.value, 2 * length);
+}
+BENCHMARK(BM_MarkGrownList)->Arg(20000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
 Node *build_tree(int depth, int &counter) {
     if (depth == 0)
         return new_int(counter++);

@@ -18,14 +18,6 @@ void report_bad_argument_type() {
     lisp_error("bad argument type");
 }
 
-Node *eval_next_arg(Node **cursor) {
-    ProtectCell form;
-    ProtectScope scope(form);
-    form.value = next_arg(cursor);
-    Node *value = evaluate(form.value);
-    return value;
-}
-
 Node *eval_next_arg_of_type(NodeType type, Node **cursor) {
     Node *value = eval_next_arg(cursor);
     check_arg_type(type, value);
@@ -66,7 +58,7 @@ bool apply_test(Node *item, Node *element, Node *test) {
 void assign_symbol(Node *symbol, Node *value) {
     if (find_object_variable_hook && object_variables_visible()) {
         if (Node *cell = find_object_variable_hook(symbol)) {
-            cell->car = value;
+            set_car(cell, value);
             return;
         }
     }

@@ -56,11 +56,16 @@ Node *arith_fold(Node *args, char op) {
     return new_int(value);
 }
 
+// A fixed call of a fold: two integers, checked in turn, combined once.
+Node *arith_pair(Node *a, Node *b, char op) {
+    int x = positional_of_type(INT, a)->int_value;
+    int y = positional_of_type(INT, b)->int_value;
+    return new_int(combine(op, x, y));
+}
+
 // One integer argument: + and - add and subtract one, A is the absolute
 // value (-32768 stays -32768), ~ the bitwise complement.
-Node *arith_unary(Node *args, char op) {
-    int value = next_arg_of_type(INT, &args)->int_value;
-    no_more_args(args);
+Node *arith_unary_of(int value, char op) {
     switch (op) {
     case '+': value = wrap_int16(value + 1); break;
     case '-': value = wrap_int16(value - 1); break;
@@ -71,10 +76,14 @@ Node *arith_unary(Node *args, char op) {
     return new_int(value);
 }
 
-// One integer argument; t when the sign or parity condition of op holds.
-Node *arith_test(Node *args, char op) {
+Node *arith_unary(Node *args, char op) {
     int value = next_arg_of_type(INT, &args)->int_value;
     no_more_args(args);
+    return arith_unary_of(value, op);
+}
+
+// One integer argument; t when the sign or parity condition of op holds.
+Node *arith_test_of(int value, char op) {
     bool holds = false;
     switch (op) {
     case '-': holds = value < 0; break;
@@ -85,6 +94,12 @@ Node *arith_test(Node *args, char op) {
     default: break;
     }
     return holds ? true_symbol : nullptr;
+}
+
+Node *arith_test(Node *args, char op) {
+    int value = next_arg_of_type(INT, &args)->int_value;
+    no_more_args(args);
+    return arith_test_of(value, op);
 }
 
 // Comparison classes of the total order on nodes: integers by value, then
@@ -132,10 +147,7 @@ int compare_nodes(const Node *a, const Node *b) {
 
 // Exactly two arguments of any type; t when their order satisfies op:
 // < less, L less or equal, = equal, # not equal, G greater or equal, > greater.
-Node *compare_values(Node *args, char op) {
-    Node *a = next_arg(&args);
-    Node *b = next_arg(&args);
-    no_more_args(args);
+Node *compare_pair(Node *a, Node *b, char op) {
     int order = compare_nodes(a, b);
     bool holds = false;
     switch (op) {
@@ -150,19 +162,41 @@ Node *compare_values(Node *args, char op) {
     return holds ? true_symbol : nullptr;
 }
 
+Node *compare_values(Node *args, char op) {
+    Node *a = next_arg(&args);
+    Node *b = next_arg(&args);
+    no_more_args(args);
+    return compare_pair(a, b, op);
+}
+
+Node *compare_fixed(Node *a, Node *b, char op) {
+    positional(a);
+    positional(b);
+    return compare_pair(a, b, op);
+}
+
 } // namespace
 
 // (minusp n): t when n < 0
 Node *builtin_minusp(Node *args) {
     return arith_test(args, '-');
 }
+Node *fixed_minusp(Node *a) {
+    return arith_test_of(positional_of_type(INT, a)->int_value, '-');
+}
 // (zerop n): t when n = 0
 Node *builtin_zerop(Node *args) {
     return arith_test(args, 'Z');
 }
+Node *fixed_zerop(Node *a) {
+    return arith_test_of(positional_of_type(INT, a)->int_value, 'Z');
+}
 // (plusp n): t when n > 0
 Node *builtin_plusp(Node *args) {
     return arith_test(args, '+');
+}
+Node *fixed_plusp(Node *a) {
+    return arith_test_of(positional_of_type(INT, a)->int_value, '+');
 }
 // (evenp n): t when the lowest bit of n is clear
 Node *builtin_evenp(Node *args) {
@@ -177,29 +211,50 @@ Node *builtin_oddp(Node *args) {
 Node *builtin_add(Node *args) {
     return arith_fold(args, '+');
 }
+Node *fixed_add(Node *a, Node *b) {
+    return arith_pair(a, b, '+');
+}
 // (- n ...): the difference left to right; (- n) is the negation
 Node *builtin_subtract(Node *args) {
     return arith_fold(args, '-');
+}
+Node *fixed_subtract(Node *a, Node *b) {
+    return arith_pair(a, b, '-');
 }
 // (* n ...): the product, low 16 bits kept
 Node *builtin_multiply(Node *args) {
     return arith_fold(args, '*');
 }
+Node *fixed_multiply(Node *a, Node *b) {
+    return arith_pair(a, b, '*');
+}
 // (/ n ...): the quotient left to right, truncated toward zero; "division by zero"
 Node *builtin_divide(Node *args) {
     return arith_fold(args, '/');
+}
+Node *fixed_divide(Node *a, Node *b) {
+    return arith_pair(a, b, '/');
 }
 // (1+ n): n plus one, wrapping
 Node *builtin_one_plus(Node *args) {
     return arith_unary(args, '+');
 }
+Node *fixed_one_plus(Node *a) {
+    return arith_unary_of(positional_of_type(INT, a)->int_value, '+');
+}
 // (1- n): n minus one, wrapping
 Node *builtin_one_minus(Node *args) {
     return arith_unary(args, '-');
 }
+Node *fixed_one_minus(Node *a) {
+    return arith_unary_of(positional_of_type(INT, a)->int_value, '-');
+}
 // (rem n ...): the remainder left to right, with the sign of the dividend; "division by zero"
 Node *builtin_rem(Node *args) {
     return arith_fold(args, '%');
+}
+Node *fixed_rem(Node *a, Node *b) {
+    return arith_pair(a, b, '%');
 }
 // (min n ...): the smallest
 Node *builtin_min(Node *args) {
@@ -212,6 +267,9 @@ Node *builtin_max(Node *args) {
 // (abs n): the absolute value; (abs -32768) is -32768
 Node *builtin_abs(Node *args) {
     return arith_unary(args, 'A');
+}
+Node *fixed_abs(Node *a) {
+    return arith_unary_of(positional_of_type(INT, a)->int_value, 'A');
 }
 // (bit-and n ...): bitwise and
 Node *builtin_bit_and(Node *args) {
@@ -234,25 +292,43 @@ Node *builtin_bit_not(Node *args) {
 Node *builtin_less(Node *args) {
     return compare_values(args, '<');
 }
+Node *fixed_less(Node *a, Node *b) {
+    return compare_fixed(a, b, '<');
+}
 // (<= a b): t when a does not come after b
 Node *builtin_less_equal(Node *args) {
     return compare_values(args, 'L');
+}
+Node *fixed_less_equal(Node *a, Node *b) {
+    return compare_fixed(a, b, 'L');
 }
 // (= a b): t for integers of one value, strings of one text, or the same node
 Node *builtin_equal_to(Node *args) {
     return compare_values(args, '=');
 }
+Node *fixed_equal_to(Node *a, Node *b) {
+    return compare_fixed(a, b, '=');
+}
 // (/= a b): the negation of =
 Node *builtin_not_equal(Node *args) {
     return compare_values(args, '#');
+}
+Node *fixed_not_equal(Node *a, Node *b) {
+    return compare_fixed(a, b, '#');
 }
 // (>= a b): t when a does not come before b
 Node *builtin_greater_equal(Node *args) {
     return compare_values(args, 'G');
 }
+Node *fixed_greater_equal(Node *a, Node *b) {
+    return compare_fixed(a, b, 'G');
+}
 // (> a b): t when a comes after b
 Node *builtin_greater(Node *args) {
     return compare_values(args, '>');
+}
+Node *fixed_greater(Node *a, Node *b) {
+    return compare_fixed(a, b, '>');
 }
 
 } // namespace orvel

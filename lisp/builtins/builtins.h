@@ -2,6 +2,7 @@
 // arguments.
 #pragma once
 
+#include "eval/eval.h"
 #include "memory/memory.h"
 
 namespace orvel {
@@ -53,12 +54,32 @@ inline void check_arg_type(NodeType type, Node *arg) {
     if (type == LIST ? arg && arg->tag != LIST : !arg || arg->tag != type)
         report_bad_argument_type();
 }
+// The same checks of a value a fixed-arity call has already evaluated, made
+// in the order the list's fetches make them.
+inline Node *positional(Node *arg) {
+    if (is_keyword(arg))
+        report_too_few_arguments();
+    return arg;
+}
+inline Node *positional_of_type(NodeType type, Node *arg) {
+    positional(arg);
+    check_arg_type(type, arg);
+    return arg;
+}
 inline Node *next_arg_of_type(NodeType type, Node **cursor) {
     Node *arg = next_arg(cursor);
     check_arg_type(type, arg);
     return arg;
 }
-Node *eval_next_arg(Node **cursor); // evaluates the next form
+// Evaluates the next form, protected while it runs (the evaluation may
+// change the list it came from).
+inline Node *eval_next_arg(Node **cursor) {
+    ProtectCell form;
+    ProtectScope scope(form);
+    form.value = next_arg(cursor);
+    Node *value = evaluate(form.value);
+    return value;
+}
 Node *eval_next_arg_of_type(NodeType type, Node **cursor);
 inline void no_more_args(Node *rest) {
     if (rest)
@@ -77,5 +98,46 @@ void assign_symbol(Node *symbol, Node *value);
 #define BUILTIN(name, kind, handler, args) Node *handler(Node *args);
 #include "builtins/builtins.def"
 #undef BUILTIN
+
+// ---- Fixed-arity entry points ----------------------------------------------------
+// A built-in of the fixed table takes a call of exactly one or two arguments
+// as the values (see SUBR_FIXED_1 in memory.h).  Each makes the checks its
+// list handler makes, in the same order, and gives the same result.  The
+// values are not protected: a fixed handler that allocates while it still
+// needs one protects it itself.
+struct FixedEntry {
+    BuiltinHandler handler; // the list handler of the row(s) it serves
+    FixedHandler1 one;      // exactly one argument, or NULL
+    FixedHandler2 two;      // exactly two arguments, or NULL
+};
+extern const FixedEntry fixed_table[]; // a row with a null handler ends it
+
+Node *fixed_car(Node *a);
+Node *fixed_cdr(Node *a);
+Node *fixed_cons(Node *a, Node *b);
+Node *fixed_null(Node *a);
+Node *fixed_atom(Node *a);
+Node *fixed_consp(Node *a);
+Node *fixed_eq(Node *a, Node *b);
+Node *fixed_eql(Node *a, Node *b);
+Node *fixed_equal(Node *a, Node *b);
+Node *fixed_get(Node *a, Node *b);
+Node *fixed_zerop(Node *a);
+Node *fixed_minusp(Node *a);
+Node *fixed_plusp(Node *a);
+Node *fixed_add(Node *a, Node *b);
+Node *fixed_subtract(Node *a, Node *b);
+Node *fixed_multiply(Node *a, Node *b);
+Node *fixed_divide(Node *a, Node *b);
+Node *fixed_rem(Node *a, Node *b);
+Node *fixed_one_plus(Node *a);
+Node *fixed_one_minus(Node *a);
+Node *fixed_abs(Node *a);
+Node *fixed_less(Node *a, Node *b);
+Node *fixed_less_equal(Node *a, Node *b);
+Node *fixed_equal_to(Node *a, Node *b);
+Node *fixed_not_equal(Node *a, Node *b);
+Node *fixed_greater_equal(Node *a, Node *b);
+Node *fixed_greater(Node *a, Node *b);
 
 } // namespace orvel

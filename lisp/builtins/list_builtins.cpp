@@ -269,6 +269,12 @@ Node *builtin_car(Node *args) {
 Node *builtin_cdr(Node *args) {
     return path_step(path_arg(args), false);
 }
+Node *fixed_car(Node *a) {
+    return path_step(positional_of_type(LIST, a), true);
+}
+Node *fixed_cdr(Node *a) {
+    return path_step(positional_of_type(LIST, a), false);
+}
 // (caar list): the car of the car
 Node *builtin_caar(Node *args) {
     return path_step(path_step(path_arg(args), true), true);
@@ -292,6 +298,11 @@ Node *builtin_cons(Node *args) {
     Node *b = next_arg(&args);
     no_more_args(args);
     return new_cons(a, b);
+}
+Node *fixed_cons(Node *a, Node *b) {
+    positional(a);
+    positional(b);
+    return new_cons(a, b); // protects both while it allocates
 }
 
 // (list x...): a new list of the arguments
@@ -471,7 +482,7 @@ Node *builtin_rplaca(Node *args) {
         lisp_error("bad argument");
     Node *value = next_arg(&args);
     no_more_args(args);
-    cell->car = value;
+    set_car(cell, value);
     return cell;
 }
 
@@ -482,7 +493,7 @@ Node *builtin_rplacd(Node *args) {
         lisp_error("bad argument");
     Node *value = next_arg(&args);
     no_more_args(args);
-    cell->cdr = value;
+    set_cdr(cell, value);
     return cell;
 }
 
@@ -507,7 +518,7 @@ Node *builtin_nconc(Node *args) {
             end = end->cdr;
         }
         if (last)
-            last->cdr = list;
+            set_cdr(last, list);
         else
             result = list;
         last = end;
@@ -532,7 +543,7 @@ Node *builtin_delete(Node *args) {
         result.value = kept.value = rest.value;
         for (rest.value = rest.value->cdr; is_cons(rest.value); rest.value = rest.value->cdr) {
             if (test_matches(test, item.value, rest.value->car))
-                kept.value->cdr = rest.value->cdr;
+                set_cdr(kept.value, rest.value->cdr);
             else
                 kept.value = rest.value;
         }

@@ -22,6 +22,9 @@ inline Node *sole_arg(Node *args) {
 Node *builtin_atom(Node *args) {
     return truth(!is_cons(sole_arg(args)));
 }
+Node *fixed_atom(Node *a) {
+    return truth(!is_cons(positional(a)));
+}
 
 // (symbolp x): t for nil or a symbol
 Node *builtin_symbolp(Node *args) {
@@ -46,6 +49,9 @@ Node *builtin_boundp(Node *args) {
 Node *builtin_null(Node *args) {
     return truth(!sole_arg(args));
 }
+Node *fixed_null(Node *a) {
+    return truth(!positional(a));
+}
 
 // (listp x): t for nil or a cons
 Node *builtin_listp(Node *args) {
@@ -56,6 +62,9 @@ Node *builtin_listp(Node *args) {
 // (consp x): t for a cons
 Node *builtin_consp(Node *args) {
     return truth(is_cons(sole_arg(args)));
+}
+Node *fixed_consp(Node *a) {
+    return truth(is_cons(positional(a)));
 }
 
 namespace {
@@ -75,6 +84,11 @@ Node *builtin_eq(Node *args) {
     two_args(args, &a, &b);
     return truth(is_eq(a, b));
 }
+Node *fixed_eq(Node *a, Node *b) {
+    positional(a);
+    positional(b);
+    return truth(is_eq(a, b));
+}
 
 // (eql a b): eq, or integers of one value, or strings of one text
 Node *builtin_eql(Node *args) {
@@ -82,11 +96,21 @@ Node *builtin_eql(Node *args) {
     two_args(args, &a, &b);
     return truth(is_eql(a, b));
 }
+Node *fixed_eql(Node *a, Node *b) {
+    positional(a);
+    positional(b);
+    return truth(is_eql(a, b));
+}
 
 // (equal a b): eql, or conses whose cars and cdrs are equal
 Node *builtin_equal(Node *args) {
     Node *a, *b;
     two_args(args, &a, &b);
+    return truth(is_equal(a, b));
+}
+Node *fixed_equal(Node *a, Node *b) {
+    positional(a);
+    positional(b);
     return truth(is_equal(a, b));
 }
 

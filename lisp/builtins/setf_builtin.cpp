@@ -35,9 +35,9 @@ void store_into_place(Node *place, Node *value) {
         // The car or cdr of nil is no place: nothing is stored.
         if (cell) {
             if (accessor == car_symbol)
-                cell->car = value;
+                set_car(cell, value);
             else
-                cell->cdr = value;
+                set_cdr(cell, value);
         }
     } else {
         lisp_error("bad place form");

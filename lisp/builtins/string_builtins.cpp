@@ -1,5 +1,4 @@
 // Built-ins of strings and characters: strlen, strcat, substr, ascii, chr, atoi and itoa.
-#include <cstdio>
 #include <cstring>
 
 #include "builtins/builtins.h"
@@ -44,9 +43,18 @@ Node *builtin_strlen(Node *args) {
 
 // (strcat string...): a new string, their concatenation
 Node *builtin_strcat(Node *args) {
+    // The lengths of the first arguments are kept from the first walk for
+    // the second; later ones are measured again.
+    constexpr int KEPT_LENGTHS = 8;
+    std::size_t lengths[KEPT_LENGTHS];
     long total = 0;
-    for (Node *rest = args; rest;)
-        total += text_length(next_arg_of_type(STR, &rest));
+    int count = 0;
+    for (Node *rest = args; rest; ++count) {
+        long length = text_length(next_arg_of_type(STR, &rest));
+        if (count < KEPT_LENGTHS)
+            lengths[count] = static_cast<std::size_t>(length);
+        total += length;
+    }
     ProtectCell keep;
     ProtectScope scope(keep);
     keep.value = new_node(STR);
@@ -54,9 +62,10 @@ Node *builtin_strcat(Node *args) {
     // The argument list is the caller's and stays as it was while the space
     // was obtained: the second walk finds the same strings.
     char *end = space;
-    for (Node *rest = args; rest; rest = rest->cdr) {
+    int i = 0;
+    for (Node *rest = args; rest; rest = rest->cdr, ++i) {
         const char *text = text_of(rest->car);
-        std::size_t length = std::strlen(text);
+        std::size_t length = i < KEPT_LENGTHS ? lengths[i] : std::strlen(text);
         std::memcpy(end, text, length);
         end += length;
     }
@@ -124,13 +133,25 @@ Node *builtin_atoi(Node *args) {
     return new_int(static_cast<int>(value));
 }
 
-// (itoa n): a new string of its decimal form
+// (itoa n): a new string of its decimal form ("%d"), built from the last
+// digit backwards: the conversion of every call is this loop, not a
+// formatted print.
 Node *builtin_itoa(Node *args) {
     Node *number = next_arg_of_type(INT, &args);
     no_more_args(args);
-    char text[8]; // "-32768" and the NUL
-    int length = std::snprintf(text, sizeof text, "%d", number->int_value);
-    return new_string_of(text, length);
+    char text[8]; // "-32768"
+    char *const end = text + sizeof text;
+    char *start = end;
+    int value = number->int_value;
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--start = '-';
+    return new_string_of(start, end - start);
 }
 
 } // namespace orvel

@@ -138,6 +138,11 @@ Node *builtin_get(Node *args) {
     no_more_args(args);
     return get_property(symbol, indicator);
 }
+Node *fixed_get(Node *a, Node *b) {
+    positional_of_type(SYM, a);
+    positional_of_type(SYM, b);
+    return get_property(a, b);
+}
 
 // (remprop symbol indicator): nil; every pair of that indicator is unlinked
 Node *builtin_remprop(Node *args) {

@@ -36,6 +36,8 @@ namespace {
 constexpr long BINDING_STACK_START = 256;
 constexpr long BINDING_STACK_LIMIT = max_heap_nodes / 2;
 
+} // namespace
+
 void grow_binding_stack() {
     long capacity = binding_capacity ? binding_capacity * 2 : BINDING_STACK_START;
     if (capacity > BINDING_STACK_LIMIT)
@@ -53,14 +55,6 @@ void grow_binding_stack() {
     binding_capacity = capacity;
 }
 
-inline Binding &push_binding() {
-    if (binding_top == binding_capacity)
-        grow_binding_stack();
-    return binding_stack[binding_top++];
-}
-
-} // namespace
-
 void clear_bindings() {
     binding_top = 0;
     pending_base = 0;
@@ -71,61 +65,6 @@ void mark_binding_roots() {
         mark_node(binding_stack[i].symbol);
         mark_node(binding_stack[i].value);
     }
-}
-
-void bind_value(Node *symbol, Node *value) {
-    Binding &binding = push_binding();
-    binding.symbol = symbol;
-    binding.value = symbol->value;
-    binding.pending = false;
-    symbol->value = value;
-}
-
-void bind_pending(Node *symbol, Node *value) {
-    Binding &binding = push_binding();
-    binding.symbol = symbol;
-    binding.value = value;
-    binding.pending = true;
-}
-
-// Newest first, as the group is undone in the opposite order.
-void commit_pending() {
-    for (long i = binding_top; i-- > pending_base;) {
-        Binding &binding = binding_stack[i];
-        if (!binding.pending)
-            continue;
-        Node *new_value = binding.value;
-        binding.value = binding.symbol->value;
-        binding.symbol->value = new_value;
-        binding.pending = false;
-    }
-    pending_base = binding_top;
-}
-
-void unbind_to(long mark) {
-    while (binding_top > mark) {
-        const Binding &binding = binding_stack[--binding_top];
-        if (!binding.pending)
-            binding.symbol->value = binding.value;
-    }
-}
-
-long open_binding_group(long &outer_pending) {
-    outer_pending = pending_base;
-    pending_base = binding_top;
-    return binding_top;
-}
-
-void close_binding_group(long outer_pending, long mark) {
-    unbind_to(mark);
-    pending_base = outer_pending;
-}
-
-Binding *pending_binding_of(Node *symbol) {
-    for (long i = binding_top; i-- > pending_base;)
-        if (binding_stack[i].pending && binding_stack[i].symbol == symbol)
-            return &binding_stack[i];
-    return nullptr;
 }
 
 const Binding *newest_binding_in_effect() {

@@ -18,7 +18,7 @@ extern volatile std::sig_atomic_t interrupt_requested;
 
 inline Node *evaluate(Node *form);     // consults *evalhook*
 Node *evaluate_unhooked(Node *form);   // records the form on the trace stack
-Node *evaluate_form(Node *form);       // a LIST form: dispatch on its function
+Node *evaluate_form(Node *form);       // a LIST form: recorded, dispatched on its function
 Node *evaluate_arguments(Node *forms); // fresh list of the values, left to right
 // The same list, built of argument cells while they last (see memory.h); the
 // caller gives the cells back by restoring argument_top once the call is over.
@@ -53,20 +53,77 @@ extern long binding_capacity; // entries the array holds
 extern long binding_top;      // entries in use
 extern long pending_base;     // first entry of the group being prepared
 
-void bind_value(Node *symbol, Node *value);   // takes effect at once
-void bind_pending(Node *symbol, Node *value); // prepared, not yet in effect
-void commit_pending();                        // the prepared group takes effect
-void unbind_to(long mark);                    // undo bindings down to mark, newest first
+// Makes room for one more entry; aborts with "insufficient node space" when
+// the stack cannot grow.
+void grow_binding_stack();
+inline Binding &push_binding() {
+    if (binding_top == binding_capacity)
+        grow_binding_stack();
+    return binding_stack[binding_top++];
+}
+
+// Takes effect at once.
+inline void bind_value(Node *symbol, Node *value) {
+    Binding &binding = push_binding();
+    binding.symbol = symbol;
+    binding.value = symbol->value;
+    binding.pending = false;
+    symbol->value = value;
+}
+
+// Prepared, not yet in effect.
+inline void bind_pending(Node *symbol, Node *value) {
+    Binding &binding = push_binding();
+    binding.symbol = symbol;
+    binding.value = value;
+    binding.pending = true;
+}
+
+// The prepared group takes effect, newest first, as the group is undone in
+// the opposite order.
+inline void commit_pending() {
+    for (long i = binding_top; i-- > pending_base;) {
+        Binding &binding = binding_stack[i];
+        if (!binding.pending)
+            continue;
+        Node *new_value = binding.value;
+        binding.value = binding.symbol->value;
+        binding.symbol->value = new_value;
+        binding.pending = false;
+    }
+    pending_base = binding_top;
+}
+
+// Undoes bindings down to mark, newest first.
+inline void unbind_to(long mark) {
+    while (binding_top > mark) {
+        const Binding &binding = binding_stack[--binding_top];
+        if (!binding.pending)
+            binding.symbol->value = binding.value;
+    }
+}
 
 // A binding group: the start of an enclosing group that is still being
 // prepared is kept in outer_pending while this group is prepared and in
 // effect.  open_binding_group returns the unbinding mark.
-long open_binding_group(long &outer_pending);
-void close_binding_group(long outer_pending, long mark);
+inline long open_binding_group(long &outer_pending) {
+    outer_pending = pending_base;
+    pending_base = binding_top;
+    return binding_top;
+}
+inline void close_binding_group(long outer_pending, long mark) {
+    unbind_to(mark);
+    pending_base = outer_pending;
+}
 
 // The pending binding of symbol in the group being prepared, or NULL; valid
 // until the next binding is made.
-Binding *pending_binding_of(Node *symbol);
+inline Binding *pending_binding_of(Node *symbol) {
+    for (long i = binding_top; i-- > pending_base;)
+        if (binding_stack[i].pending && binding_stack[i].symbol == symbol)
+            return &binding_stack[i];
+    return nullptr;
+}
 // The newest binding in effect (pending ones skipped), or NULL.
 const Binding *newest_binding_in_effect();
 
@@ -93,19 +150,23 @@ inline bool object_variables_visible() {
 }
 
 // A self-evaluating atom and a variable that is bound and seen by no method
-// are evaluated in place; everything else goes to evaluate_unhooked, which
-// records it on the trace stack.  Nothing in the shortcut can raise an error
-// or look at the trace stack.  (The fuzz build counts every evaluation
-// against its step budget there.)
+// are evaluated in place, and a LIST form goes straight to evaluate_form,
+// which records it on the trace stack, once no interrupt is pending;
+// everything else goes to evaluate_unhooked.  Nothing in the shortcut can
+// raise an error or look at the trace stack.  (The fuzz build counts every
+// evaluation against its step budget in evaluate_unhooked, so there every
+// form goes there.)
 inline Node *evaluate(Node *form) {
     if (evalhook_symbol->value)
         return call_eval_hook(form);
 #ifndef ORVEL_FUZZ
     if (form && !interrupt_requested) {
+        if (form->tag == LIST)
+            return evaluate_form(form);
         if (form->tag == SYM) {
             if (form->value != unbound_marker && !object_variables_visible())
                 return form->value;
-        } else if (form->tag != LIST) {
+        } else {
             return form;
         }
     }

@@ -33,22 +33,17 @@ Node *evaluate_unhooked(Node *form) {
 #endif
     if (!form)
         return nullptr;
+    if (form->tag == LIST)
+        return evaluate_form(form);
     // A bound variable seen by no method, and a self-evaluating atom, are
     // read without running anything that could look at the trace stack, so
     // they are not recorded there.
-    if (form->tag == SYM) {
-        if (form->value != unbound_marker && !object_variables_visible())
-            return form->value;
-    } else if (form->tag != LIST) {
+    if (form->tag != SYM)
         return form;
-    }
+    if (form->value != unbound_marker && !object_variables_visible())
+        return form->value;
     trace_push(form);
-    Node *value;
-    switch (form->tag) {
-    case LIST: value = evaluate_form(form); break;
-    case SYM: value = variable_value(form); break;
-    default: value = form; break;
-    }
+    Node *value = variable_value(form);
     trace_pop();
     return value;
 }
@@ -69,11 +64,124 @@ Node *variable_value(Node *symbol) {
     return symbol->value;
 }
 
+namespace {
+
+// The most formals bind_plain_formals takes; longer lists go the general way.
+constexpr int PLAIN_FORMALS_MAX = 8;
+
+// The usual formals: symbols only, no & marker, no symbol twice, as many as
+// the arguments.  They are bound at once, leaving the binding stack as
+// bind_formals and commit_pending would (one entry per formal, in order, each
+// holding the symbol's previous value).  For any other list, nothing is
+// bound and the result is false: the general path then binds, or reports the
+// fault, as it always has.  Room for every entry is made first, so the
+// binding cannot stop half way.
+bool bind_plain_formals(Node *formals, Node *args) {
+    Node *symbols[PLAIN_FORMALS_MAX];
+    int count = 0;
+    Node *f = formals;
+    Node *a = args;
+    for (; is_cons(f); f = f->cdr, a = a->cdr) {
+        Node *formal = f->car;
+        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
+            formal == optional_marker || formal == rest_marker || formal == aux_marker)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (symbols[i] == formal)
+                return false;
+        symbols[count++] = formal;
+    }
+    if (f || a)
+        return false;
+    while (binding_capacity - binding_top < count)
+        grow_binding_stack();
+    a = args;
+    for (int i = 0; i < count; ++i, a = a->cdr)
+        bind_value(symbols[i], a->car);
+    return true;
+}
+
+// A closure applied to its arguments, both protected by the caller; body is
+// the caller's cell for the body forms still to run.
+inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
+    Node *definition = function->cdr;
+    if (!is_cons(definition))
+        lisp_error("bad function definition");
+    Node *formals = definition->car;
+    if (formals && formals->tag != LIST)
+        lisp_error("bad formal argument list");
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    if (bind_plain_formals(formals, args)) {
+        pending_base = binding_top; // as commit_pending leaves it
+    } else {
+        bind_formals(formals, args);
+        commit_pending();
+    }
+    body.value = definition->cdr;
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
+    close_binding_group(outer_pending, mark);
+    return result;
+}
+
+// The rest of a fixed-arity call whose form changed while its first values
+// were evaluated (code that edits itself): the values so far and the forms
+// after them make a heap argument list, checked and evaluated as the general
+// path does, and the list handler takes it.
+Node *finish_as_list_call(Node *fn, Node *a, Node *b, int count, Node *rest) {
+    ProtectCell function, head, forms;
+    ProtectScope scope(function, head, forms);
+    function.value = fn;
+    forms.value = rest;
+    Node *tail = nullptr;
+    append_new_cell(head, &tail, a);
+    if (count == 2)
+        append_new_cell(head, &tail, b);
+    for (Node *p = forms.value; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = append_new_cell(head, &tail, nullptr);
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    return function.value->handler(head.value);
+}
+
+// A call with exactly one argument form of a built-in flagged SUBR_FIXED_1.
+inline Node *call_fixed_1(Node *fn, Node *forms) {
+    Node *a = evaluate(forms->car);
+    if (forms->cdr)
+        return finish_as_list_call(fn, a, nullptr, 1, forms->cdr);
+    return fn->handler1(a);
+}
+
+// A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
+// the first value is protected while the second is evaluated.
+inline Node *call_fixed_2(Node *fn, Node *forms) {
+    ProtectCell first;
+    ProtectScope scope(first);
+    first.value = evaluate(forms->car);
+    Node *rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(fn, first.value, nullptr, 1, rest);
+    Node *b = evaluate(rest->car);
+    if (rest->cdr)
+        return finish_as_list_call(fn, first.value, b, 2, rest->cdr);
+    return fn->handler2(first.value, b);
+}
+
+} // namespace
+
 // Every nested evaluation passes here, so a runaway recursion in user code
 // meets the native stack guard (three quarters of the process's stack limit)
 // and ends in the abort "stack overflow", which unwinds to the nearest error
 // context; the remaining quarter is left for the report and the unwinding.
+// The form is on the trace stack while it runs (a jump out restores the
+// stack's top from its context).
 Node *evaluate_form(Node *form) {
+    trace_push(form);
     check_native_stack();
     ProtectCell function, args;
     ProtectScope scope(function, args);
@@ -86,7 +194,14 @@ Node *evaluate_form(Node *form) {
     long cells_in_use = argument_top;
     switch (fn->tag) {
     case SUBR:
-        if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
+        // A call of exactly one or two arguments of a built-in with a fixed
+        // entry point builds no argument list.
+        if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args.value) && !args.value->cdr) {
+            result = call_fixed_1(fn, args.value);
+        } else if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args.value) &&
+                   is_cons(args.value->cdr) && !args.value->cdr->cdr) {
+            result = call_fixed_2(fn, args.value);
+        } else if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
             args.value = evaluate_arguments_in_cells(args.value);
             result = fn->handler(args.value);
             args.value = nullptr;
@@ -101,7 +216,9 @@ Node *evaluate_form(Node *form) {
         if (fn->car == lambda_symbol) {
             // The formals take the values; a &rest formal gets a heap copy.
             args.value = evaluate_arguments_in_cells(args.value);
-            result = apply_closure(fn, args.value);
+            ProtectCell body;
+            ProtectScope body_scope(body);
+            result = run_closure(fn, args.value, body);
             args.value = nullptr;
             argument_top = cells_in_use;
         } else if (fn->car == macro_symbol) {
@@ -119,6 +236,7 @@ Node *evaluate_form(Node *form) {
         break;
     default: lisp_error("bad function");
     }
+    trace_pop();
     return result;
 }
 
@@ -215,22 +333,7 @@ Node *apply_closure(Node *function, Node *args) {
     ProtectScope scope(fn, arg_list, body);
     fn.value = function;
     arg_list.value = args;
-    Node *definition = function->cdr;
-    if (!is_cons(definition))
-        lisp_error("bad function definition");
-    Node *formals = definition->car;
-    if (formals && formals->tag != LIST)
-        lisp_error("bad formal argument list");
-    long outer_pending;
-    long mark = open_binding_group(outer_pending);
-    bind_formals(formals, args);
-    commit_pending();
-    body.value = definition->cdr;
-    Node *result = nullptr;
-    while (body.value)
-        result = eval_next_arg(&body.value);
-    close_binding_group(outer_pending, mark);
-    return result;
+    return run_closure(function, args, body);
 }
 
 namespace {

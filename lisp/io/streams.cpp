@@ -19,9 +19,9 @@ static Node *queue_head(Node *queue) {
     if (!head)
         return nullptr;
     if (!is_cons(head) || !is_int(head->car)) {
-        queue->car = is_cons(head) ? head->cdr : nullptr;
+        set_car(queue, is_cons(head) ? head->cdr : nullptr);
         if (!queue->car)
-            queue->cdr = nullptr;
+            set_cdr(queue, nullptr);
         lisp_error("bad stream");
     }
     return head;
@@ -73,9 +73,9 @@ int stream_getc(Node *stream) {
         Node *head = queue_head(stream);
         if (!head)
             return END_OF_INPUT;
-        stream->car = head->cdr;
+        set_car(stream, head->cdr);
         if (!stream->car)
-            stream->cdr = nullptr;
+            set_cdr(stream, nullptr);
         return head->car->int_value;
     }
     if (stream->tag != FPTR)
@@ -127,10 +127,10 @@ void stream_putc(Node *stream, int ch) {
                 tail = tail->cdr;
         }
         if (tail)
-            tail->cdr = cons.value;
+            set_cdr(tail, cons.value);
         else
-            queue.value->car = cons.value;
-        queue.value->cdr = cons.value;
+            set_car(queue.value, cons.value);
+        set_cdr(queue.value, cons.value);
         return;
     }
     if (stream->tag != FPTR) {

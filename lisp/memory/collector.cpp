@@ -2,6 +2,7 @@
 // collector.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -169,7 +170,7 @@ static inline std::uint8_t mark_class(const Node *n) {
 }
 
 static inline bool is_marked(const Node *n) {
-    return n->gc_bits & GC_MARK;
+    return node_is_marked(n);
 }
 
 // The first look at a node the walk reaches unmarked: a corrupt tag stops
@@ -260,6 +261,23 @@ static void mark_by_reversal(Node *current) {
 static constexpr std::size_t mark_stack_size = 1024;
 static Node *mark_stack[mark_stack_size];
 
+// A chain of right cells (a list) is walked one node at a time, each found
+// only when the one before has arrived, so a list whose conses are spread
+// over the heap would wait for each in turn.  Conses made one after another
+// with garbage between them lie at steps of a few hundred bytes, mostly in
+// one direction and often at the same step again; so the nodes at one to
+// four times the last step further on are fetched early.  A wrong guess
+// costs a fetch and nothing else (a prefetch never faults).
+static constexpr int mark_prefetch_steps = 4;
+
+static inline void prefetch_along_chain(const Node *from, const Node *next) {
+    auto at = reinterpret_cast<std::uintptr_t>(next);
+    std::uintptr_t step = at - reinterpret_cast<std::uintptr_t>(from);
+    for (int k = 1; k <= mark_prefetch_steps; ++k)
+        __builtin_prefetch(
+            reinterpret_cast<const void *>(at + static_cast<std::uintptr_t>(k) * step), 1);
+}
+
 // Marks everything reachable from root, car before cdr, in the order of the
 // pointer-reversing walk.  A right cell is the last thing to walk below its
 // node, so the walk goes on to it without keeping anything; a right cell
@@ -293,6 +311,7 @@ void mark_node(Node *root) {
                     continue;
                 }
             } else if (!right_settled) {
+                prefetch_along_chain(node, right);
                 node = right;
                 continue;
             }
@@ -352,6 +371,7 @@ void collect_garbage() {
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
     mark_argument_cells();
+    check_list_indexes_after_marking();
     sweep_segments();
     clear_argument_cell_bits();
     if (!free_list)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace orvel {
 
@@ -11,6 +12,10 @@ struct Node;
 
 // Every built-in has this shape: one argument list in, one node out.
 using BuiltinHandler = Node *(*)(Node *args);
+// Some built-ins also take a call of exactly one or two arguments as the
+// values themselves (see SUBR_FIXED_1 and SUBR_FIXED_2).
+using FixedHandler1 = Node *(*)(Node *a);
+using FixedHandler2 = Node *(*)(Node *a, Node *b);
 
 // Type tags.  Only LIST, SYM and OBJ nodes hold node pointers in their cells.
 enum NodeType : std::uint8_t {
@@ -49,12 +54,26 @@ enum SubrFlag : std::uint8_t {
     // The handler uses its argument list only while it runs, so the list may
     // be made of argument cells (see below) instead of heap conses.
     SUBR_ARGS_TRANSIENT = 1,
+    // A call with exactly one (two) argument forms may go to handler1
+    // (handler2) with the values, no argument list built; any other call
+    // goes to handler with the list.
+    SUBR_FIXED_1 = 2,
+    SUBR_FIXED_2 = 4,
 };
 
 // Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
 // name never changes).
 enum SymFlag : std::uint8_t {
     SYM_KEYWORD = 1, // the print name starts with ':'
+};
+
+// Flags of a LIST node, its list_flags: the indexes whose lists hold the
+// cons.  A store into the car or cdr of a cons that already exists goes
+// through set_car or set_cdr, which mark those indexes stale; a fresh cons
+// belongs to no index, so building one needs nothing.  The sweep clears the
+// flags of every node it frees.
+enum ListFlag : std::uint8_t {
+    LIST_IN_OBLIST_INDEX = 1, // a cons of the list the oblist index describes
 };
 
 // One datum.  The two cells are named per type; all names of one cell alias
@@ -66,6 +85,7 @@ struct Node {
         std::uint8_t file_mode;  // FPTR: FileMode
         std::uint8_t subr_flags; // SUBR: SubrFlag bits
         std::uint8_t sym_flags;  // SYM: SymFlag bits
+        std::uint8_t list_flags; // LIST: ListFlag bits
     };                           // 0 in every other node
     // SYM: the first four bytes of the print name as one number, the first
     // byte most significant, zeros after the end of a shorter name; numbers
@@ -83,11 +103,13 @@ struct Node {
     };
     union {
         Node *right;
-        Node *cdr;         // LIST
-        Node *value;       // SYM: the symbol *unbound* when it has none
-        Node *obj_ivals;   // OBJ
-        char *string_text; // STR: NUL-terminated, may be NULL
-        int saved_char;    // FPTR: one pushed-back character, 0 none, -1 end of input
+        Node *cdr;              // LIST
+        Node *value;            // SYM: the symbol *unbound* when it has none
+        Node *obj_ivals;        // OBJ
+        char *string_text;      // STR: NUL-terminated, may be NULL
+        int saved_char;         // FPTR: one pushed-back character, 0 none, -1 end of input
+        FixedHandler1 handler1; // SUBR flagged SUBR_FIXED_1
+        FixedHandler2 handler2; // SUBR flagged SUBR_FIXED_2
     };
 };
 
@@ -170,6 +192,12 @@ constexpr long max_heap_nodes = 16L * 1024 * 1024;
 bool add_segment();
 void print_memory_stats();
 void mark_node(Node *root); // one root, by pointer reversal
+// Whether a node (not NIL) was reached by the marking of the collection under
+// way: valid inside collect_garbage between the marking of the roots and the
+// sweep, which clears every mark.
+inline bool node_is_marked(const Node *n) {
+    return n->gc_bits & GC_MARK;
+}
 // Inspection for tests: the counters agree with the segments and the free
 // list, no collector bit is left set, and every node has a valid tag.
 bool verify_heap();
@@ -213,6 +241,26 @@ Node *new_fptr(std::FILE *file);           // FILE_INPUT
 // *tail, or becomes the list in head while it is empty, and is the new tail.
 // head (a protected cell of the caller) keeps the list alive; returns the cons.
 Node *append_new_cell(ProtectCell &head, Node **tail, Node *value);
+
+// ---- Stores into existing conses ------------------------------------------
+// An index over a list (see ListFlag) is valid only while the list stays as
+// it was when the index was made or last updated.  Every store into a cons
+// that may already belong to a list goes through these two routines.
+void mark_list_indexes_stale(std::uint8_t flags); // every index named in flags
+inline void set_car(Node *cons, Node *value) {
+    if (cons->list_flags) [[unlikely]]
+        mark_list_indexes_stale(cons->list_flags);
+    cons->car = value;
+}
+inline void set_cdr(Node *cons, Node *value) {
+    if (cons->list_flags) [[unlikely]]
+        mark_list_indexes_stale(cons->list_flags);
+    cons->cdr = value;
+}
+// Once per collection, after marking and before the sweep: an index any of
+// whose conses is no longer reached is stale, since the sweep frees them and
+// their addresses may be used again for other lists.
+void check_list_indexes_after_marking();
 
 // ---- Argument cells -----------------------------------------------------
 // The argument list of a call whose function uses it only while it runs (a
@@ -368,7 +416,40 @@ extern Node *symbol_table;
 // symbol handle.  init_memory clears them all: none may point into a heap
 // that is given back.
 void mark_symbol_roots();
-void clear_symbol_roots();
+void clear_symbol_roots(); // also drops the oblist index (see below)
+
+// ---- The oblist index ---------------------------------------------------
+// A sorted vector of the conses of one list of symbols, by which intern
+// finds a name, or the member a new symbol goes after, by binary search
+// instead of a walk from the list's head.  It describes the list only while
+// that list is exactly as intern left it (see ListFlag and set_car).
+
+// Compares a symbol's print name with a name whose prefix is given, in the
+// order of the oblist: negative, zero or positive as strcmp.
+inline int compare_symbol_name(const Node *symbol, const char *name, std::uint32_t prefix) {
+    if (symbol->name_prefix != prefix)
+        return symbol->name_prefix < prefix ? -1 : 1;
+    // A prefix that holds the end of the name is the whole name.
+    if ((prefix & 0xff) == 0)
+        return 0;
+    return std::strcmp(symbol_name(symbol) + 4, name + 4);
+}
+// Whether the index describes the list whose first cons is list, building it
+// afresh when it is stale or describes another list and list is a proper,
+// sorted list of symbols in heap conses (NIL included).  False when it
+// cannot be had: the caller walks the list.
+bool oblist_index_covers(Node *list);
+// The position of the first member not less than name (the count when there
+// is none), and the cons there, or at position - 1, or NIL off either end.
+long oblist_index_search(const char *name, std::uint32_t prefix);
+Node *oblist_index_cons(long position);
+// entry, a fresh cons, has been linked into the list at position (after the
+// cons at position - 1, or as the new first cons); head is the list's first
+// cons now.  Keeps the index in step, or drops it when it cannot grow.
+void oblist_index_insert(long position, Node *entry, Node *head);
+void clear_oblist_index();
+void check_oblist_index_after_marking();
+void mark_oblist_index_stale();
 
 // First symbol set-up step, right after init_memory: *oblist* and *unbound*.
 void init_symbols();

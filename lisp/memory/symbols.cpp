@@ -87,46 +87,67 @@ static bool is_symbol_list(const Node *list) {
 // the interpreter's own table, and the value of *oblist* is left as it is.
 // The own table is a collector root of its own, so every symbol ever entered
 // in it stays alive whatever *oblist* holds.
+//
+// The list is sorted by unsigned byte order, which strcmp follows.  While
+// the oblist index describes it, bisection finds the first member not less
+// than the name and the member before it, which is where the walk from the
+// head stops; otherwise (a list that is not sorted, or no memory for the
+// index) the list is walked.
 Node *intern(const char *name, int kind) {
-    if (std::strcmp(name, "nil") == 0)
+    // Most names are told apart by their first four bytes, kept in the
+    // symbol node itself; "nil" is the one name of its prefix.
+    const std::uint32_t prefix = name_prefix_of(name);
+    if (prefix == name_prefix_of("nil"))
         return nullptr;
     Node *list = oblist_symbol->value;
-    bool in_value = list == symbol_table || is_symbol_list(list);
-    if (!in_value)
+    bool indexed = oblist_index_covers(list);
+    bool in_value = indexed || list == symbol_table || is_symbol_list(list);
+    if (!in_value) {
         list = symbol_table;
-    // The list is sorted by unsigned byte order, which strcmp follows.  Most
-    // names are told apart by their first four bytes, kept in the symbol
-    // node itself; a prefix that holds the end of the name is the whole name.
-    const std::uint32_t prefix = name_prefix_of(name);
-    const bool short_name = (prefix & 0xff) == 0;
+        indexed = oblist_index_covers(list);
+    }
+    long position = 0; // of at in the index
     Node *before = nullptr;
     Node *at = list;
-    for (; at; before = at, at = at->cdr) {
-        const Node *other = at->car;
-        if (other->name_prefix < prefix)
-            continue;
-        if (other->name_prefix > prefix)
-            break;
-        int order = short_name ? 0 : std::strcmp(symbol_name(other) + 4, name + 4);
-        if (order == 0)
+    if (indexed) {
+        position = oblist_index_search(name, prefix);
+        before = oblist_index_cons(position - 1);
+        at = oblist_index_cons(position);
+        if (at && compare_symbol_name(at->car, name, prefix) == 0)
             return at->car;
-        if (order > 0)
-            break;
+    } else {
+        // The own table is walked whatever a program stored into it: a
+        // member that is not a symbol names nothing and is passed over, and
+        // an atom in place of a cdr ends the walk (a new symbol goes before
+        // it, so the list keeps its end).
+        for (; is_cons(at); before = at, at = at->cdr) {
+            if (!is_symbol(at->car))
+                continue;
+            int order = compare_symbol_name(at->car, name, prefix);
+            if (order == 0)
+                return at->car;
+            if (order > 0)
+                break;
+        }
     }
     // before and at stay reachable from the list while the new entry is
-    // built; it is linked in only once it is complete.
+    // built; it is linked in only once it is complete.  A collection on the
+    // way keeps the index: the list is reached and nothing changes it.
     ProtectCell entry;
     ProtectScope scope(entry);
     entry.value = new_node(LIST);
     Node *symbol = make_symbol(name, kind);
     entry.value->car = symbol;
     entry.value->cdr = at;
+    // The stores below change the list the index describes in the one way
+    // oblist_index_insert then records.
     if (before) {
-        before->cdr = entry.value;
+        set_cdr(before, entry.value);
     } else if (in_value) {
         if (list == symbol_table)
             symbol_table = entry.value;
         oblist_symbol->value = entry.value;
+        list = entry.value;
     } else {
         // A new first symbol of the own table goes into its first cons, and
         // the symbol that was there moves to the new cons after it: the
@@ -134,9 +155,12 @@ Node *intern(const char *name, int kind) {
         // (a binding ends) it still holds the whole table.
         entry.value->car = list->car;
         entry.value->cdr = list->cdr;
-        list->car = symbol;
-        list->cdr = entry.value;
+        set_car(list, symbol);
+        set_cdr(list, entry.value);
+        position = 1;
     }
+    if (indexed)
+        oblist_index_insert(position, entry.value, list);
     return symbol;
 }
 
@@ -162,7 +186,7 @@ Node *get_property(Node *sym, Node *indicator) {
 
 void put_property(Node *sym, Node *value, Node *indicator) {
     if (Node *cell = find_property(sym, indicator)) {
-        cell->car = value;
+        set_car(cell, value);
         return;
     }
     ProtectCell keep_sym, keep_indicator, rest;
@@ -181,7 +205,7 @@ void remove_property(Node *sym, Node *indicator) {
         Node *next = pair->cdr->cdr;
         if (pair->car == indicator) {
             if (previous_value)
-                previous_value->cdr = next;
+                set_cdr(previous_value, next);
             else
                 sym->sym_info->cdr = next;
         } else {
@@ -291,6 +315,7 @@ const StartupSymbol startup_symbols[] = {
 } // namespace
 
 void clear_symbol_roots() {
+    clear_oblist_index();
     oblist_symbol = symbol_table = unbound_marker = nullptr;
     for (const StartupSymbol &entry : startup_symbols)
         *entry.handle = nullptr;

@@ -71,6 +71,64 @@ TEST_F(EvalTest, FormsTable) {
         EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
 }
 
+// A call of exactly one or two arguments of car, +, < and the like takes a
+// shorter path than other calls; its results, its errors and the order of its
+// checks are those of the same built-in given an argument list.  The last
+// three cases edit the calling form while an argument is evaluated.
+TEST_F(EvalTest, FixedArityCallsTable) {
+    const EvalCase cases[] = {
+        {"(car '(1 2))",                                                "1"                                           },
+        {"(cdr nil)",                                                   "nil"                                         },
+        {"(car 1)",                                                     "error: bad argument type - (car 1)"          },
+        {"(car :k)",                                                    "error: too few arguments - (car :k)"         },
+        {"(car 1 2)",                                                   "error: bad argument type - (car 1 2)"        },
+        {"(car)",                                                       "error: too few arguments - (car)"            },
+        {"(null :k)",                                                   "error: too few arguments - (null :k)"        },
+        {"(cons 1 2)",                                                  "(1 . 2)"                                     },
+        {"(cons :a 1)",                                                 "error: too few arguments - (cons :a 1)"      },
+        {"(eq 'a 'a)",                                                  "t"                                           },
+        {"(= :a :a)",                                                   "error: too few arguments - (= :a :a)"        },
+        {"(< \"a\" 1)",                                                 "nil"                                         },
+        {"(+ 32767 1)",                                                 "-32768"                                      },
+        {"(- 5 7)",                                                     "-2"                                          },
+        {"(- 5)",                                                       "-5"                                          },
+        {"(+ 'x :k)",                                                   "error: bad argument type - (+ (quote x) :k)" },
+        {"(+ 1 :k)",                                                    "error: too few arguments - (+ 1 :k)"         },
+        {"(+ 1 . 2)",                                                   "error: bad argument list - (+ 1 . 2)"        },
+        {"(rem 7 0)",                                                   "error: division by zero - (rem 7 0)"         },
+        {"(/ -32768 -1)",                                               "-32768"                                      },
+        {"(1+ 32767)",                                                  "-32768"                                      },
+        {"(abs -32768)",                                                "-32768"                                      },
+        {"(zerop 'a)",                                                  "error: bad argument type - (zerop (quote a))"},
+        {"(get 'a 1)",                                                  "error: bad argument type - (get (quote a) 1)"},
+        {"(setq f '(+ 1 (progn (rplacd (cddr f) '(3)) 2))) (eval f)",   "6"                                           },
+        {"(setq f '(car (progn (rplacd (cdr f) '(2)) '(1)))) (eval f)",
+         "error: too many arguments - (car (progn (rplacd (cdr f) (quote (2))) (quote (1))) 2)"                       },
+        {"(setq f '(+ (progn (rplacd (cdr f) 'z) 1) 2)) (eval f)",
+         "error: bad argument list - (+ (progn (rplacd (cdr f) (quote z)) 1) . z)"                                    },
+    };
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
+// Formals that are symbols only are bound the short way when they are as many
+// as the arguments; every other list goes the general way.  Both leave the
+// same bindings and report the same faults.
+TEST_F(EvalTest, PlainFormalsTable) {
+    const EvalCase cases[] = {
+        {"(setq a 5) (setq f '(lambda (a b) (+ a b))) (list (f 1 2) a)",            "(3 5)"                                    },
+        {"(setq f '(lambda (a b c d e g h i j) (list a j))) (f 1 2 3 4 5 6 7 8 9)", "(1 9)"                                    },
+        {"(setq f '(lambda () 7)) (f)",                                             "7"                                        },
+        {"(setq f '(lambda (a a) a)) (f 1 2)",                                      "error: bad formal argument list - (f 1 2)"},
+        {"(setq f '(lambda (a 1) a)) (f 1 2)",                                      "error: bad formal argument list - (f 1 2)"},
+        {"(setq f '(lambda (a b) b)) (f 1)",                                        "error: too few arguments - (f 1)"         },
+        {"(setq f '(lambda (a) a)) (f 1 2)",                                        "error: too many arguments - (f 1 2)"      },
+        {"(setq a 5) (setq f '(lambda (a) (car a))) (errset (f 1) nil) a",          "5"                                        },
+    };
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
 TEST_F(EvalTest, SymbolEvaluatesToItsBuiltin) {
     EXPECT_EQ(eval_text("eval").rfind("#<Subr: #", 0), 0u);
     EXPECT_EQ(eval_text("function").rfind("#<FSubr: #", 0), 0u);

@@ -180,6 +180,29 @@ TEST_F(MemoryTest, DeepDataWithPointersInBothCellsIsMarkedAndRestored) {
     EXPECT_EQ(expected, -1);
 }
 
+// Between marking and sweeping, node_is_marked tells the nodes the marking
+// reached (a list's conses and their cars) from those it did not; the sweep
+// clears every mark again.
+TEST_F(MemoryTest, NodeIsMarkedTellsReachedNodesUntilTheSweep) {
+    without_stress();
+    keep[0].value = new_cons(new_int(1), new_cons(new_int(2), nullptr));
+    keep[1].value = new_cons(new_int(3), nullptr);
+    Node *list = keep[0].value;
+    Node *unreached = keep[1].value;
+    keep[1].value = nullptr;
+    mark_node(list);
+    EXPECT_TRUE(node_is_marked(list));
+    EXPECT_TRUE(node_is_marked(list->car));
+    EXPECT_TRUE(node_is_marked(list->cdr));
+    EXPECT_TRUE(node_is_marked(list->cdr->car));
+    EXPECT_FALSE(node_is_marked(unreached));
+    EXPECT_FALSE(node_is_marked(unreached->car));
+    collect_garbage();
+    EXPECT_FALSE(node_is_marked(list));
+    EXPECT_FALSE(node_is_marked(list->cdr->car));
+    EXPECT_TRUE(verify_heap());
+}
+
 TEST_F(MemoryTest, SharedAndCyclicStructureIsMarkedOnce) {
     keep[0].value = new_cons(new_int(1), nullptr);
     keep[0].value->cdr = keep[0].value;                          // cdr cycle
