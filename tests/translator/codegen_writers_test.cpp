@@ -2,6 +2,12 @@
 // records, constants in octal bytes, the global file, and binop/unopa/unopb.
 #include "codegen_fixture.h"
 
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "codegen/put.h"
+
 namespace {
 
 using Writers = CodegenTest;
@@ -232,3 +238,63 @@ TEST_F(Writers, OutputLargerThanTheLineBuffer) {
 }
 
 } // namespace
+
+// The decimal writer counts the digits before forming them in place: every
+// length from one digit to the widest values, on both sides of each bound.
+TEST(DecimalWriter, EveryLengthAndItsBounds) {
+    const struct {
+        long value;
+        const char *text;
+    } cases[] = {
+        {0,                    "0"                   },
+        {9,                    "9"                   },
+        {10,                   "10"                  },
+        {99,                   "99"                  },
+        {100,                  "100"                 },
+        {999,                  "999"                 },
+        {1000,                 "1000"                },
+        {32767,                "32767"               },
+        {-1,                   "-1"                  },
+        {-100,                 "-100"                },
+        {-32768,               "-32768"              },
+        {999999999,            "999999999"           },
+        {1000000000,           "1000000000"          },
+        {1234567890123456789L, "1234567890123456789" },
+        {LONG_MAX,             "9223372036854775807" },
+        {LONG_MIN,             "-9223372036854775808"},
+    };
+    for (const auto &c : cases) {
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        char *end = put::decimal(text, c.value);
+        EXPECT_EQ(std::string(text, end), c.text) << c.value;
+        EXPECT_EQ(*end, 'x') << "wrote past the digits of " << c.value;
+    }
+}
+
+// Six-digit flag words are formed two digits per step; wider values and
+// other widths take the general form.
+TEST(OctalWriter, FlagWordsAndOtherWidths) {
+    const struct {
+        unsigned long value;
+        int width;
+        const char *text;
+    } cases[] = {
+        {0,        6, "000000" },
+        {07,       6, "000007" },
+        {010,      6, "000010" },
+        {0123456,  6, "123456" },
+        {0777777,  6, "777777" },
+        {01000000, 6, "1000000"},
+        {05,       3, "005"    },
+        {01234,    3, "1234"   },
+        {0,        1, "0"      },
+    };
+    for (const auto &c : cases) {
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        char *end = put::octal(text, c.value, c.width);
+        EXPECT_EQ(std::string(text, end), c.text) << c.value;
+        EXPECT_EQ(*end, 'x') << "wrote past the digits of " << c.value;
+    }
+}

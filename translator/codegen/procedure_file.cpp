@@ -74,14 +74,20 @@ constexpr ByteForms byte_forms;
 } // namespace
 
 char procedure_lines::buffer[BUFFER_BYTES];
-std::size_t procedure_lines::used = 0;
+char *procedure_lines::cursor = procedure_lines::buffer;
 
 void flush_procedure_file() {
     using procedure_lines::buffer;
-    using procedure_lines::used;
-    if (used > 0)
-        put::flush(u1_stream, buffer, buffer + used);
-    used = 0;
+    using procedure_lines::cursor;
+    if (cursor != buffer)
+        put::flush(u1_stream, buffer, cursor);
+    cursor = buffer;
+}
+
+void out_line_record(std::int16_t line) {
+    last_line = line;
+    if (line > 0)
+        out_op_int(INSTR_LINE, line);
 }
 
 void codegen_fatal(const char *message) {

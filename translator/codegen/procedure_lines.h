@@ -21,16 +21,18 @@ namespace procedure_lines {
 constexpr std::size_t BUFFER_BYTES = 1 << 16;
 constexpr std::size_t LINE_ROOM = 64; // an instruction line with its operand fits
 extern char buffer[BUFFER_BYTES];
-extern std::size_t used;
+// The end of the lines gathered so far: a pointer, so that a line is started
+// and ended without forming its address from an index.
+extern char *cursor;
 
 // Room for at least n more bytes at the returned position.
 inline char *room(std::size_t n) {
-    if (used + n > BUFFER_BYTES)
+    if (n > static_cast<std::size_t>(buffer + BUFFER_BYTES - cursor))
         flush_procedure_file();
-    return buffer + used;
+    return cursor;
 }
-inline void commit(const char *end) {
-    used = static_cast<std::size_t>(end - buffer);
+inline void commit(char *end) {
+    cursor = end;
 }
 
 // Every instruction's line start, "\t<name>\t" (or "\t<name>\n" for an
@@ -107,11 +109,11 @@ inline void out_label(int label) {
     commit(p);
 }
 
+// Most calls find the line unchanged: that test is inline, the record itself
+// is written out of line.
+[[gnu::noinline]] void out_line_record(std::int16_t line);
 inline void out_line(int line) {
     std::int16_t n = static_cast<std::int16_t>(line);
-    if (n == last_line)
-        return;
-    last_line = n;
-    if (n > 0)
-        out_op_int(INSTR_LINE, n);
+    if (n != last_line)
+        out_line_record(n);
 }

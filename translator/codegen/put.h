@@ -20,7 +20,8 @@ struct DigitPairs {
 inline constexpr DigitPairs digit_pairs;
 
 // Appends the decimal form of n at p; returns the position after it.  The
-// digits are formed from the last pair back in a scratch area and copied.
+// digits are counted first and then formed from the last pair back in place,
+// so no copy of a length known only at run time is needed.
 inline char *decimal(char *p, long n) {
     unsigned long v = static_cast<unsigned long>(n);
     if (n < 0) {
@@ -35,32 +36,41 @@ inline char *decimal(char *p, long n) {
         std::memcpy(p, digit_pairs.text + 2 * v, 2);
         return p + 2;
     }
-    char scratch[24];
-    char *end = scratch + sizeof scratch;
+    int length = 3;
+    for (unsigned long bound = 1000; length < 20 && v >= bound; bound *= 10)
+        ++length;
+    char *end = p + length;
     char *q = end;
     while (v >= 100) {
         q -= 2;
         std::memcpy(q, digit_pairs.text + 2 * (v % 100), 2);
         v /= 100;
     }
-    if (v >= 10) {
-        q -= 2;
-        std::memcpy(q, digit_pairs.text + 2 * v, 2);
-    } else {
-        *--q = static_cast<char>('0' + v);
-    }
-    std::size_t length = static_cast<std::size_t>(end - q);
-    std::memcpy(p, q, length);
-    return p + length;
+    if (v >= 10)
+        std::memcpy(q - 2, digit_pairs.text + 2 * v, 2);
+    else
+        q[-1] = static_cast<char>('0' + v);
+    return end;
 }
+
+// "00" .. "77": two octal digits per table step.
+struct OctalPairs {
+    char text[128];
+    constexpr OctalPairs() : text() {
+        for (int i = 0; i < 64; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 8);
+            text[2 * i + 1] = static_cast<char>('0' + i % 8);
+        }
+    }
+};
+inline constexpr OctalPairs octal_pairs;
 
 // Appends n in octal, zero-padded to at least `width` digits (the %0Wo form).
 inline char *octal(char *p, unsigned long n, int width) {
     if (width == 6 && n < 01000000) { // the flag words: always six digits
-        for (int k = 5; k >= 0; --k) {
-            p[k] = static_cast<char>('0' + (n & 7));
-            n >>= 3;
-        }
+        std::memcpy(p, octal_pairs.text + 2 * (n >> 12), 2);
+        std::memcpy(p + 2, octal_pairs.text + 2 * ((n >> 6) & 63), 2);
+        std::memcpy(p + 4, octal_pairs.text + 2 * (n & 63), 2);
         return p + 6;
     }
     char digits[24];

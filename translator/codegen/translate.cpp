@@ -493,16 +493,36 @@ void translate_create(TreeRef n) {
 // The recursion follows the tree, whose depth is bounded by tree space (at
 // most 32767 words, a few words per level); the one chain that grows with the
 // length of a procedure, its statement list, is walked in a loop.
+namespace {
+
+// The kinds that translate_leaf takes.
+constexpr uint64_t leaf_kinds = uint64_t{1} << NK_IDENT | uint64_t{1} << NK_INT |
+                                uint64_t{1} << NK_REAL | uint64_t{1} << NK_STR |
+                                uint64_t{1} << NK_CSET | uint64_t{1} << NK_KEYWORD |
+                                uint64_t{1} << NK_EMPTY;
+static_assert(NK_LAST < 64, "every kind has its bit");
+
+// Every kind of node but the leaves, each by its family.  Out of line: it
+// saves the registers its families need on every call, which a leaf, the most
+// frequent node, does without.
+[[gnu::noinline]] int traverse_inner(TreeRef n);
+
+} // namespace
+
 int traverse(TreeRef n) {
+    unsigned kind = tree_kind(n);
+    if (kind < 64 && (leaf_kinds >> kind & 1) != 0) {
+        translate_leaf(n);
+        return 1;
+    }
+    return traverse_inner(n);
+}
+
+namespace {
+
+int traverse_inner(TreeRef n) {
     switch (tree_kind(n)) {
     case NK_ELIST: return traverse(child(n, 1)) + traverse(child(n, 2));
-    case NK_IDENT:
-    case NK_INT:
-    case NK_REAL:
-    case NK_STR:
-    case NK_CSET:
-    case NK_KEYWORD:
-    case NK_EMPTY: translate_leaf(n); break;
     case NK_BINOP:
     case NK_AUGOP:
     case NK_UNOP:
@@ -534,6 +554,9 @@ int traverse(TreeRef n) {
     }
     return 1;
 }
+
+} // namespace
+
 void translate_procedure(TreeRef proc) {
     label_counter = 1;
     reset_contexts();

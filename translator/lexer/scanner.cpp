@@ -105,6 +105,11 @@ int held_code = 0;
 TreeRef held_leaf = TREE_NULL;
 bool last_was_ender = false;
 bool eof_returned = false;
+// Whether next_token must leave the fast path at once: a token is held
+// behind an inserted semicolon, a character was given back, or the input has
+// ended.  One test in place of three on every token; only the out-of-line
+// routines change what it sums up, and each sets it again before it returns.
+bool scanner_detour = false;
 
 // Source bytes are taken from the stream a block at a time and then read
 // from this buffer one by one.
@@ -116,17 +121,19 @@ bool eof_returned = false;
 constexpr size_t input_block = 1 << 16;
 constexpr size_t input_room = 16;
 unsigned char input_buffer[input_block + input_room];
-size_t input_next = 0; // next unread byte of input_buffer
-size_t input_end = 0;  // bytes in input_buffer
+// Kept as pointers: the fast path starts and ends every token with them.
+const unsigned char *input_next = input_buffer; // next unread byte of input_buffer
+const unsigned char *input_end = input_buffer;  // end of the bytes in input_buffer
 
 // Fills the input buffer; false at the end of the source.
 bool refill_input() {
     if (at_end_of_input)
         return false;
-    input_next = 0;
-    input_end = std::fread(input_buffer, 1, input_block, source_stream);
-    input_buffer[input_end] = 0;
-    if (input_end == 0) {
+    size_t bytes = std::fread(input_buffer, 1, input_block, source_stream);
+    input_next = input_buffer;
+    input_end = input_buffer + bytes;
+    input_buffer[bytes] = 0;
+    if (bytes == 0) {
         at_end_of_input = true;
         return false;
     }
@@ -144,7 +151,7 @@ inline int next_char() {
         source_column = 0;
         return END_OF_INPUT;
     }
-    int c = input_buffer[input_next++];
+    int c = *input_next++;
     if (c >= ' ') { // every printable or high byte is one column wide
         source_column++;
         return c;
@@ -172,8 +179,8 @@ template <typename Accept>
 inline size_t take_run(Accept accept) {
     if (has_pushed_back)
         return 0;
-    const unsigned char *start = input_buffer + input_next;
-    const unsigned char *end = input_buffer + input_end;
+    const unsigned char *start = input_next;
+    const unsigned char *end = input_end;
     const unsigned char *q = start;
     while (q < end && accept(*q))
         ++q;
@@ -206,7 +213,7 @@ inline void store_byte(uint32_t &p, int byte) {
         // The letters still in the buffer are copied at once when they all
         // fit; otherwise one at a time, so that a full string space is
         // reported at the same byte.
-        const unsigned char *run = input_buffer + input_next;
+        const unsigned char *run = input_next;
         size_t room = string_limit - p;
         size_t n = take_run([&](unsigned char b) { return (char_class(b) & CC_IDENT) != 0; });
         if (n > room) { // give the run back and store it byte by byte
@@ -508,7 +515,7 @@ inline int fast_char(FastPosition &pos) {
 
 // Hands the position back to the general scanner, c its lookahead.
 inline void fast_commit(const FastPosition &pos, int c) {
-    input_next = static_cast<size_t>(pos.next - input_buffer);
+    input_next = pos.next;
     source_line = pos.line;
     source_column = pos.column;
     lookahead_char = c;
@@ -550,11 +557,9 @@ constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
 // One token by the fast path, or 0 when the general scanner must go on (the
 // position committed).  Counts the line ends passed like the blank loop;
 // in_comment tells the general scanner that the buffer ended inside a comment.
+// Called only when scanner_detour is clear.
 int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
-    if (has_pushed_back || lookahead_char == END_OF_INPUT)
-        return 0;
-    FastPosition pos{input_buffer + input_next, input_buffer + input_end, source_line,
-                     source_column};
+    FastPosition pos{input_next, input_end, source_line, source_column};
     int c = lookahead_char;
     uint8_t cls = char_class(c);
     while (cls & CC_BLANK) {
@@ -695,8 +700,12 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
 
 namespace {
 
+inline void set_detour() {
+    scanner_detour = token_held || has_pushed_back || lookahead_char == END_OF_INPUT;
+}
+
 // The token that waited behind an inserted semicolon.
-[[gnu::noinline]] int held_token() {
+int held_token() {
     token_held = false;
     int code = held_code;
     token_leaf = held_leaf;
@@ -714,12 +723,13 @@ namespace {
     token_line = previous_line;
     token_column = 0;
     token_leaf = make_node1(NK_OP, token_line, 0, TOKEN_SEMICOL);
+    scanner_detour = true;
     return TOKEN_SEMICOL;
 }
 
 // The general scanner, from where the fast path stopped: blanks, comments
 // and tokens up to the next token, then the semicolon rule.
-[[gnu::noinline]] int general_token(int newlines, bool in_comment) {
+int general_scan(int newlines, bool in_comment) {
     int code = 0;
     int16_t previous_line;
     for (; code == 0; in_comment = false) {
@@ -754,7 +764,7 @@ namespace {
             eof_returned = false;
             at_end_of_input = false;
             has_pushed_back = false;
-            input_next = input_end = 0;
+            input_next = input_end = input_buffer;
             input_buffer[0] = 0; // the zero byte after no bytes
             lookahead_char = '\n';
             return TOKEN_ENDMARK;
@@ -776,13 +786,29 @@ namespace {
     return code;
 }
 
+[[gnu::noinline]] int general_token(int newlines, bool in_comment) {
+    int code = general_scan(newlines, in_comment);
+    set_detour();
+    return code;
+}
+
+// Whatever scanner_detour stands for.
+[[gnu::noinline]] int detour_token() {
+    if (token_held) {
+        int code = held_token();
+        set_detour();
+        return code;
+    }
+    return general_token(0, false);
+}
+
 } // namespace
 
 // The fast path inline, the rest out of line: the common token then costs
 // few saved registers.
 int next_token() {
-    if (token_held)
-        return held_token();
+    if (scanner_detour)
+        return detour_token();
     int newlines = 0;
     int16_t previous_line;
     bool in_comment = false;
@@ -810,6 +836,7 @@ void reset_scanner() {
     held_leaf = TREE_NULL;
     last_was_ender = false;
     eof_returned = false;
-    input_next = input_end = 0;
+    scanner_detour = false;
+    input_next = input_end = input_buffer;
     input_buffer[0] = 0; // the zero byte after no bytes
 }

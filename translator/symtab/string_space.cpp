@@ -59,30 +59,32 @@ inline bool same_bytes(const char *a, const char *b, int n) {
     return n == 0 || text_word(a, static_cast<size_t>(n)) == text_word(b, static_cast<size_t>(n));
 }
 
+constexpr uint64_t hash_multiplier = 0x9E3779B97F4A7C15u;
+
+// One step of the text hash: a word of the text taken in.
+inline uint64_t hash_step(uint64_t h, uint64_t word) {
+    h = (h ^ word) * hash_multiplier;
+    return h ^ (h >> 29);
+}
+inline uint32_t hash_end(uint64_t h) {
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // Hash of a text of `length` bytes, taken eight bytes at a time.
 inline uint32_t text_hash(const char *text, int length) {
-    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
     uint64_t h = static_cast<uint64_t>(length);
-    for (int n = length; n > 0; n -= 8, text += 8) {
-        h = (h ^ text_word(text, static_cast<size_t>(n))) * multiplier;
-        h ^= h >> 29;
-    }
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    for (int n = length; n > 0; n -= 8, text += 8)
+        h = hash_step(h, text_word(text, static_cast<size_t>(n)));
+    return hash_end(h);
 }
 
 } // namespace
 
-uint16_t intern_text(int length) {
-    uint32_t hash = text_hash(string_base + string_free, length);
+namespace {
 
-    IdentEntry **link = &ident_hash[hash & ident_mask];
-    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
-        if (entry->hash == hash && entry->length == length &&
-            same_bytes(string_base + entry->text, string_base + string_free, length))
-            return entry->text;
-        link = &entry->blink;
-    }
-
+// A new entry for the text at string_free, at the end of its bucket's chain
+// (link, the null link of its last entry or of the bucket).
+[[gnu::noinline]] uint16_t add_text(IdentEntry **link, uint32_t hash, int length) {
     // The table has a fixed size like every other area: a full one ends the
     // run instead of writing past it.
     if (ident_count >= ident_entries)
@@ -95,6 +97,41 @@ uint16_t intern_text(int length) {
     *link = entry;
     string_free += static_cast<uint32_t>(length);
     return entry->text;
+}
+
+// A text of more than one word.
+[[gnu::noinline]] uint16_t intern_long_text(int length) {
+    const char *text = string_base + string_free;
+    uint32_t hash = text_hash(text, length);
+    IdentEntry **link = &ident_hash[hash & ident_mask];
+    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+        if (entry->hash == hash && entry->length == length &&
+            same_bytes(string_base + entry->text, text, length))
+            return entry->text;
+        link = &entry->blink;
+    }
+    return add_text(link, hash, length);
+}
+
+} // namespace
+
+// Most texts, their zero byte included, are one word: hashed and compared as
+// that word (the same hash as text_hash gives), in a search that calls
+// nothing and so saves no registers; a new text and a longer one are taken
+// out of line.
+uint16_t intern_text(int length) {
+    if (length > 8)
+        return intern_long_text(length);
+    uint64_t word = text_word(string_base + string_free, static_cast<size_t>(length));
+    uint32_t hash = hash_end(hash_step(static_cast<uint64_t>(length), word));
+    IdentEntry **link = &ident_hash[hash & ident_mask];
+    for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
+        if (entry->hash == hash && entry->length == length &&
+            text_word(string_base + entry->text, static_cast<size_t>(length)) == word)
+            return entry->text;
+        link = &entry->blink;
+    }
+    return add_text(link, hash, length);
 }
 
 int keyword_number(uint16_t name) {

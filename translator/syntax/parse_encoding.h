@@ -1,6 +1,7 @@
 // The layout of the parse tables, shared by the parser and the generator
 // that writes them: action-table columns and the encoding of actions.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 #include "lexer/tokens.h"
@@ -32,6 +33,11 @@ inline int parse_column(int token) {
     if (token >= 0 && token <= TOKEN_LAST)
         return parse_columns.column[token];
     return PARSE_COLUMNS - 1;
+}
+// The same for a code the scanner returned, which is always one of them.
+inline int parse_column_of_token(int token) {
+    assert(token >= 0 && token <= TOKEN_LAST);
+    return parse_columns.column[token];
 }
 static_assert(PARSE_COLUMNS == 114, "end marker, error token, 111 tokens, any other code");
 

@@ -55,7 +55,7 @@ int parse_source() {
             action = parse_action[state][column];
         } else if ((action = parse_default[state]) == 0) { // the state reads
             lookahead = next_token();
-            column = parse_column(lookahead);
+            column = parse_column_of_token(lookahead);
             chain_class = parse_chain_class[column];
             action = parse_action[state][column];
         }
