@@ -1,5 +1,8 @@
 // Message sending: method lookup along the class chain and the running of a method with self and
 // msgclass bound.
+#include <cstdint>
+#include <initializer_list>
+
 #include "builtins/builtins.h"
 #include "eval/eval.h"
 #include "objects/objects.h"
@@ -33,12 +36,14 @@ inline Node *message_entry(Node *messages, Node *selector) {
     for (int k = 0; k < MESSAGES_SEARCHED_UNCHECKED; ++k, p = p->cdr) {
         if (!is_cons(p))
             return nullptr;
-        if (is_cons(p->car) && p->car->car == selector)
+        read_by_lookup(p);
+        if (is_cons(p->car) && (read_by_lookup(p->car), p->car->car == selector))
             return p->car;
     }
     ChainFollower entries{p};
     for (; is_cons(p); p = p->cdr) {
-        if (is_cons(p->car) && p->car->car == selector)
+        read_by_lookup(p);
+        if (is_cons(p->car) && (read_by_lookup(p->car), p->car->car == selector))
             return p->car;
         if (chain_loops(entries, p->cdr, cdr_of))
             break;
@@ -51,22 +56,28 @@ inline Node *next_class_value(Node *cell) {
     Node *next = cell->cdr;
     if (!is_cons(next))
         lisp_error("bad instance variable list");
+    read_by_lookup(next);
     return next;
 }
 
 } // namespace
 
+namespace {
+
 // The superclass chain is a variable of each class, which isnew and methods of
 // Class may set to a subclass, making the chain loop.  The walk then stops
 // once it has come round: every class of the chain has been searched, so the
-// lookup fails.
-Node *lookup_method(Node *cls, Node *selector) {
+// lookup fails.  It reads nothing but the class nodes and the conses it marks
+// with read_by_lookup, and allocates nothing.
+Node *walk_for_method(Node *cls, Node *selector) {
     ClassChainFollower classes;
     class_chain_start(classes, cls);
     while (cls) {
         found_class = cls;
         Node *next;
         if (cls == object_class) {
+            for (Node *cell : object_class_values)
+                read_by_lookup(cell);
             if (Node *entry = message_entry(object_class_values[CLASS_MESSAGES]->car, selector))
                 return entry;
             next = object_class_values[CLASS_SUPERCLASS]->car;
@@ -74,6 +85,7 @@ Node *lookup_method(Node *cls, Node *selector) {
             // The messages and superclass of cls in one walk of its values.
             if (!is_object(cls) || !is_cons(cls->obj_ivals))
                 lisp_error("bad instance variable list");
+            read_by_lookup(cls->obj_ivals);
             if (Node *entry = message_entry(cls->obj_ivals->car, selector))
                 return entry;
             Node *cell = cls->obj_ivals;
@@ -89,6 +101,60 @@ Node *lookup_method(Node *cls, Node *selector) {
     }
     found_class = nullptr;
     return nullptr;
+}
+
+// Method lookups that ended without an error are remembered under the class
+// and the selector, and forgotten with the variable lookups (variables.cpp).
+// The method is still taken from the entry's cdr at every send.
+struct RememberedMethod {
+    Node *cls;
+    Node *selector;
+    unsigned generation; // valid while it equals lookup_generation
+    Node *entry;         // nil when no class has the message
+    Node *found_class;   // found_class after the walk
+};
+constexpr unsigned REMEMBERED_METHODS = 256; // a power of two
+RememberedMethod remembered_methods[REMEMBERED_METHODS];
+
+inline unsigned method_slot(Node *cls, Node *selector) {
+    auto bits =
+        reinterpret_cast<std::uintptr_t>(selector) ^ (reinterpret_cast<std::uintptr_t>(cls) >> 5);
+    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_METHODS - 1);
+}
+
+} // namespace
+
+Node *lookup_method(Node *cls, Node *selector) {
+    RememberedMethod &memo = remembered_methods[method_slot(cls, selector)];
+    if (memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector) {
+        found_class = memo.found_class;
+        return memo.entry;
+    }
+    Node *entry = walk_for_method(cls, selector);
+    memo = {cls, selector, lookup_generation, entry, found_class};
+    note_lookup_remembered();
+    return entry;
+}
+
+bool method_lookup_is_remembered(Node *cls, Node *selector) {
+    const RememberedMethod &memo = remembered_methods[method_slot(cls, selector)];
+    return memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector;
+}
+
+void clear_remembered_methods() {
+    for (RememberedMethod &memo : remembered_methods)
+        memo.generation = 0;
+}
+
+bool remembered_methods_reach_unmarked() {
+    for (const RememberedMethod &memo : remembered_methods) {
+        if (memo.generation != lookup_generation)
+            continue;
+        for (Node *n : {memo.cls, memo.selector, memo.entry, memo.found_class})
+            if (n && !node_is_marked(n))
+                return true;
+    }
+    return false;
 }
 
 Node *find_method(Node *object, Node *selector) {

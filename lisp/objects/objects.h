@@ -73,9 +73,26 @@ Node *find_variable_cell(Node *object, Node *symbol);
 // Starts the lookups of find_variable_cell remembered afresh and installs
 // the routines that forget them (see variables.cpp).
 void install_remembered_lookups();
+// Remembered lookups of variables and methods are valid while they carry
+// lookup_generation; forget_lookups moves it on once any is remembered.
+extern unsigned lookup_generation;
+extern bool lookups_remembered;
+void forget_lookups();
+inline void note_lookup_remembered() {
+    lookups_remembered = true;
+}
+// A cons whose car or cdr a lookup has read: a store into it (set_car,
+// set_cdr) forgets every remembered lookup.
+inline void read_by_lookup(Node *cons) {
+    cons->list_flags |= LIST_IN_CLASS_LOOKUPS;
+}
+void clear_remembered_methods();          // messages.cpp: every entry invalid
+bool remembered_methods_reach_unmarked(); // after marking: one of its nodes is freed
 // Inspection for tests: whether the lookup of symbol by a method of
 // method_class in an object of object_class is remembered.
 bool lookup_is_remembered(Node *object_class, Node *method_class, Node *symbol);
+// The same for the lookup of the method for selector from class cls.
+bool method_lookup_is_remembered(Node *cls, Node *selector);
 // Whether the name is an instance or class variable of cls or an ancestor.
 bool variable_defined(Node *cls, Node *symbol);
 

@@ -13,12 +13,6 @@ namespace {
 // Names a list holds before name_index starts looking for a loop.
 constexpr int NAMES_SEARCHED_UNCHECKED = 8;
 
-// A cons whose car or cdr a lookup has read: a store into it forgets every
-// remembered lookup (see the memo below).
-inline void read_by_lookup(Node *cons) {
-    cons->list_flags |= LIST_IN_CLASS_LOOKUPS;
-}
-
 // The place of symbol in a list of names, or -1.  The list is a variable of
 // its class (methods of Class may set it, ivars stores the caller's own
 // list), so it may be dotted or loop; a looping list is searched once.  Its
@@ -181,8 +175,11 @@ struct RememberedLookup {
 };
 constexpr unsigned REMEMBERED_LOOKUPS = 256; // a power of two
 RememberedLookup remembered[REMEMBERED_LOOKUPS];
+
+} // namespace
+
 unsigned lookup_generation = 1;
-bool lookups_remembered = false; // some entry may carry lookup_generation
+bool lookups_remembered = false;
 
 void forget_lookups() {
     if (!lookups_remembered)
@@ -192,15 +189,22 @@ void forget_lookups() {
         // After the count wraps no old entry may look valid.
         for (RememberedLookup &entry : remembered)
             entry.generation = 0;
+        clear_remembered_methods();
         lookup_generation = 1;
     }
 }
+
+namespace {
 
 // After marking: forget everything when a node some entry is kept under was
 // not reached.
 void check_lookups_after_marking() {
     if (!lookups_remembered)
         return;
+    if (remembered_methods_reach_unmarked()) {
+        forget_lookups();
+        return;
+    }
     for (const RememberedLookup &entry : remembered) {
         if (entry.generation != lookup_generation)
             continue;
@@ -230,7 +234,7 @@ inline Node *variable_cell(Node *object, Node *symbol) {
     } else {
         found = walk_class_chain(cls, method_class, symbol);
         entry = {cls, method_class, symbol, lookup_generation, found};
-        lookups_remembered = true;
+        note_lookup_remembered();
     }
     switch (found.kind) {
     case FOUND_INSTANCE_VALUE: return ivar_cell(object, found.index);

@@ -315,13 +315,14 @@ TEST_F(ObjectsTest, ClassChainFollowerMeetsTheWalkWhereASteppingOneDoes) {
     }
 }
 
-// A lookup made inside a method is remembered; every way of changing what
-// it read must be seen by the next lookup.  Each program reads a variable in
-// a method once (first), changes the classes, and reads it again (second).
+// Lookups of variables inside methods and of methods are remembered; every
+// way of changing what they read must be seen by the next lookup.  Each
+// program reads a variable or sends a message once (first), changes the
+// classes, and does the same again.
 struct ChangedLookupCase {
     const char *what;
     const char *program;
-    const char *expected; // (first second)
+    const char *expected; // (first second ...)
 };
 
 const ChangedLookupCase changed_lookup_cases[] = {
@@ -329,23 +330,38 @@ const ChangedLookupCase changed_lookup_cases[] = {
      "(setq b 'global L (list 'a) A (Class 'new)) (A 'ivars L)"
      "(A 'answer 'seta '(v) '((setq a v))) (A 'answer 'getb '() '(b))"
      "(setq o (A 'new)) (o 'seta 5) (setq first (o 'getb)) (rplaca L 'b)"
-     "(list first (o 'getb))", "(global 5)"},
+     "(list first (o 'getb))",          "(global 5)"},
     {"a class variable named by a replaced car",
      "(setq d 'global L (list 'c) A (Class 'new)) (A 'cvars L)"
      "(A 'answer 'setc '(v) '((setq c v))) (A 'answer 'getd '() '(d))"
      "(setq o (A 'new)) (o 'setc 9) (setq first (o 'getd)) (rplaca L 'd)"
-     "(list first (o 'getd))", "(global 9)"},
+     "(list first (o 'getd))",          "(global 9)"},
     {"a name list cut by rplacd",
      "(setq y 'global L (list 'x 'y) A (Class 'new)) (A 'ivars L)"
      "(A 'answer 'sety '(v) '((setq y v))) (A 'answer 'gety '() '(y))"
      "(setq o (A 'new)) (o 'sety 3) (setq first (o 'gety)) (rplacd L nil)"
-     "(list first (o 'gety))", "(3 global)"},
+     "(list first (o 'gety))",          "(3 global)"},
     {"a class given another superclass by a method of Class",
      "(setq x 'global A (Class 'new)) (A 'ivars '(x)) (setq B (Class 'new A))"
      "(A 'answer 'setx '(v) '((setq x v))) (B 'answer 'getx '() '(x))"
      "(Class 'answer 'reparent '(s) '((setq superclass s)))"
      "(setq o (B 'new)) (o 'setx 4) (setq first (o 'getx)) (B 'reparent Object)"
-     "(list first (o 'getx))", "(4 global)"},
+     "(list first (o 'getx))",          "(4 global)"},
+    {"a method answered below the class it was found in",
+     "(setq A (Class 'new) B (Class 'new A)) (A 'answer 'who '() '('a))"
+     "(setq o (B 'new)) (setq first (o 'who)) (B 'answer 'who '() '('b))"
+     "(list first (o 'who))",           "(a b)"     },
+    {"a message entry renamed in place",
+     "(setq A (Class 'new) B (Class 'new A)) (A 'answer 'who '() '('a))"
+     "(B 'answer 'who '() '('b)) (Class 'answer 'msgs '() '(messages))"
+     "(setq o (B 'new)) (setq first (o 'who)) (rplaca (car (B 'msgs)) 'whom)"
+     "(list first (o 'who) (o 'whom))", "(b a b)"   },
+    {"a method's class given another superclass",
+     "(setq A (Class 'new) Z (Class 'new) B (Class 'new A))"
+     "(A 'answer 'who '() '('a)) (Z 'answer 'who '() '('z))"
+     "(Class 'answer 'reparent '(s) '((setq superclass s)))"
+     "(setq o (B 'new)) (setq first (o 'who)) (B 'reparent Z)"
+     "(list first (o 'who))",           "(a z)"     },
 };
 
 class ChangedLookupTest : public ObjectsTest,
@@ -359,19 +375,30 @@ TEST_P(ChangedLookupTest, TheSecondLookupSeesTheChange) {
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedLookupTest, ::testing::ValuesIn(changed_lookup_cases));
 
 // A collection keeps the lookups of classes still in use and forgets those of
-// a class it frees, whose address a new class may take.
+// a class it frees, whose address a new class may take (all are forgotten
+// together).  A class whose only send runs a built-in method has only its
+// method lookup remembered, which the collection must notice by itself.
 TEST_F(ObjectsTest, ACollectionForgetsTheLookupsOfFreedClasses) {
-    ASSERT_EQ(eval_text("(setq v 0 A (Class 'new) K (Class 'new)) (A 'answer 'getv '() '(v))"
-                        "(K 'answer 'getv '() '(v)) ((A 'new) 'getv) ((K 'new) 'getv) t"),
+    ASSERT_EQ(eval_text("(setq v 0 A (Class 'new) K (Class 'new) M (Class 'new))"
+                        "(A 'answer 'getv '() '(v)) (K 'answer 'getv '() '(v))"
+                        "((A 'new) 'getv) ((K 'new) 'getv) ((M 'new) 'class) t"),
               "t");
     Node *a = value_of("A");
     Node *k = value_of("K");
+    Node *m = value_of("M");
     ASSERT_TRUE(lookup_is_remembered(a, a, sym("v")));
     ASSERT_TRUE(lookup_is_remembered(k, k, sym("v")));
+    ASSERT_TRUE(method_lookup_is_remembered(m, sym("class")));
     ASSERT_EQ(eval_text("(gc) t"), "t");
     EXPECT_TRUE(lookup_is_remembered(a, a, sym("v")));
+    EXPECT_TRUE(method_lookup_is_remembered(a, sym("getv")));
     ASSERT_EQ(eval_text("(setq K nil) (gc) t"), "t");
     EXPECT_FALSE(lookup_is_remembered(k, k, sym("v")));
+    EXPECT_FALSE(method_lookup_is_remembered(k, sym("getv")));
+    ASSERT_EQ(eval_text("((A 'new) 'getv) ((M 'new) 'class) t"), "t");
+    ASSERT_TRUE(method_lookup_is_remembered(m, sym("class")));
+    ASSERT_EQ(eval_text("(setq M nil) (gc) t"), "t");
+    EXPECT_FALSE(method_lookup_is_remembered(m, sym("class")));
 }
 
 } // namespace
