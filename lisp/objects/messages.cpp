@@ -105,7 +105,9 @@ Node *walk_for_method(Node *cls, Node *selector) {
 
 // Method lookups that ended without an error are remembered under the class
 // and the selector, and forgotten with the variable lookups (variables.cpp).
-// The method is still taken from the entry's cdr at every send.
+// The method is still taken from the entry's cdr at every send.  As with
+// the variable lookups, each key has a set of two entries, the newest
+// first, so two keys meeting in one set do not push each other out.
 struct RememberedMethod {
     Node *cls;
     Node *selector;
@@ -113,32 +115,42 @@ struct RememberedMethod {
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
 };
-constexpr unsigned REMEMBERED_METHODS = 256; // a power of two
-RememberedMethod remembered_methods[REMEMBERED_METHODS];
+constexpr unsigned METHOD_SETS = 128; // a power of two
+constexpr unsigned METHOD_WAYS = 2;
+RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
 
-inline unsigned method_slot(Node *cls, Node *selector) {
-    auto bits =
-        reinterpret_cast<std::uintptr_t>(selector) ^ (reinterpret_cast<std::uintptr_t>(cls) >> 5);
-    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_METHODS - 1);
+inline RememberedMethod *method_set(Node *cls, Node *selector) {
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(selector) * 0x9E3779B97F4A7C15ULL ^
+                         reinterpret_cast<std::uintptr_t>(cls) * 0xC2B2AE3D27D4EB4FULL;
+    return &remembered_methods[(bits >> 40) % METHOD_SETS * METHOD_WAYS];
+}
+
+inline bool method_matches(const RememberedMethod &memo, Node *cls, Node *selector) {
+    return memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector;
 }
 
 } // namespace
 
 Node *lookup_method(Node *cls, Node *selector) {
-    RememberedMethod &memo = remembered_methods[method_slot(cls, selector)];
-    if (memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector) {
-        found_class = memo.found_class;
-        return memo.entry;
-    }
+    RememberedMethod *set = method_set(cls, selector);
+    for (unsigned way = 0; way < METHOD_WAYS; ++way)
+        if (method_matches(set[way], cls, selector)) {
+            found_class = set[way].found_class;
+            return set[way].entry;
+        }
     Node *entry = walk_for_method(cls, selector);
-    memo = {cls, selector, lookup_generation, entry, found_class};
+    set[1] = set[0];
+    set[0] = {cls, selector, lookup_generation, entry, found_class};
     note_lookup_remembered();
     return entry;
 }
 
 bool method_lookup_is_remembered(Node *cls, Node *selector) {
-    const RememberedMethod &memo = remembered_methods[method_slot(cls, selector)];
-    return memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector;
+    const RememberedMethod *set = method_set(cls, selector);
+    for (unsigned way = 0; way < METHOD_WAYS; ++way)
+        if (method_matches(set[way], cls, selector))
+            return true;
+    return false;
 }
 
 void clear_remembered_methods() {
