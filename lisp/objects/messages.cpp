@@ -173,35 +173,91 @@ Node *find_method(Node *object, Node *selector) {
     return lookup_method(object->obj_class, selector);
 }
 
+namespace {
+
+// The most formals bind_plain_method_formals takes; longer lists go the
+// general way.
+constexpr int PLAIN_FORMALS_MAX = 8;
+
+// The usual formals of a method: symbols only, no & marker, none twice and
+// neither self nor msgclass (whose bindings are pending in the same group),
+// as many as the values.  bind_formals would bind each of them without an
+// error, so the group is put in effect and the formals bound at once,
+// leaving the binding stack as bind_formals and commit_pending would (one
+// entry per symbol, in order, each holding the symbol's previous value).
+// For any other list nothing is done and the result is false: the general
+// path then binds, or reports the fault, as it always has.  Room for every
+// entry is made first, so the binding cannot stop half way.
+bool bind_plain_method_formals(Node *formals, Node *values) {
+    Node *symbols[PLAIN_FORMALS_MAX];
+    int count = 0;
+    Node *f = formals;
+    Node *a = values;
+    for (; is_cons(f); f = f->cdr, a = a->cdr) {
+        Node *formal = f->car;
+        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
+            formal == optional_marker || formal == rest_marker || formal == aux_marker ||
+            formal == self_symbol || formal == msgclass_symbol)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (symbols[i] == formal)
+                return false;
+        symbols[count++] = formal;
+    }
+    if (f || a)
+        return false;
+    while (binding_capacity - binding_top < count)
+        grow_binding_stack();
+    commit_pending();
+    a = values;
+    for (int i = 0; i < count; ++i, a = a->cdr)
+        bind_value(symbols[i], a->car);
+    pending_base = binding_top; // as commit_pending leaves it
+    return true;
+}
+
+} // namespace
+
 // The argument forms are evaluated while the new bindings of self and msgclass
 // are still pending, so they see the sender's self and variables.  For new,
 // the result is then sent isnew with the same forms, evaluated once more.
+// From the pending bindings on, the receiver and the class in which the
+// method was found are kept alive by the binding stack.  A method of
+// formals and body uses its argument list only to bind the formals (a
+// &rest formal gets a heap copy), so the list is built of argument cells,
+// given back when the body has run; a built-in method takes a heap list,
+// which it may keep (sendsuper passes part of it on).
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     check_native_stack();
-    ProtectCell object, message, holder, method, forms, values, body;
-    ProtectScope scope(object, message, holder, method, forms, values, body);
-    object.value = receiver;
+    ProtectCell message, method, forms, values;
+    ProtectScope scope(message, method, forms, values);
     message.value = entry;
-    holder.value = found_class; // the class in which the method was found
     forms.value = arg_forms;
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     method.value = entry->cdr;
     if (!method.value || (method.value->tag != SUBR && method.value->tag != LIST))
         lisp_error("bad method");
-    bind_pending(self_symbol, object.value);
-    bind_pending(msgclass_symbol, holder.value);
-    values.value = evaluate_arguments(forms.value);
+    bind_pending(self_symbol, receiver);
+    bind_pending(msgclass_symbol, found_class);
     Node *result = nullptr;
     if (method.value->tag == SUBR) {
+        values.value = evaluate_arguments(forms.value);
         commit_pending();
         result = method.value->handler(values.value);
     } else {
-        bind_formals(method.value->car, values.value);
-        commit_pending();
-        body.value = method.value->cdr;
-        while (body.value)
-            result = eval_next_arg(&body.value);
+        long cells_in_use = argument_top;
+        values.value = evaluate_arguments_in_cells(forms.value);
+        if (!bind_plain_method_formals(method.value->car, values.value)) {
+            bind_formals(method.value->car, values.value);
+            commit_pending();
+        }
+        values.value = nullptr;
+        argument_top = cells_in_use;
+        // The method cell keeps the body forms still to run.
+        method.value = method.value->cdr;
+        while (method.value)
+            result = eval_next_arg(&method.value);
     }
     close_binding_group(outer_pending, mark);
     if (message.value->car == new_symbol && result) {
@@ -210,8 +266,7 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
         if (!isnew_entry)
             lisp_error("no method for the isnew message");
-        object.value = result;
-        result = execute_method(object.value, isnew_entry, forms.value);
+        result = execute_method(result, isnew_entry, forms.value);
     }
     return result;
 }
