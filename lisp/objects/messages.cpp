@@ -9,12 +9,54 @@
 
 namespace orvel {
 
+namespace {
+
+// The selector of a send written as (quote name), as evaluating that form
+// would give it, or nil when it must be evaluated.  The form is read as the
+// built-in quote reads it only while the symbol quote holds that built-in
+// and no method's variable of that name hides it (known without a walk from
+// a remembered lookup), with no eval hook and no interrupt pending.  Then
+// the evaluation cannot fail, nor run anything that looks at the trace
+// stack, so leaving the form off it changes nothing.  (The fuzz build counts
+// every evaluation against its step budget, so there every selector is
+// evaluated.)
+inline Node *quoted_selector(Node *forms) {
+#ifdef ORVEL_FUZZ
+    (void)forms;
+    return nullptr;
+#else
+    if (!is_cons(forms))
+        return nullptr;
+    Node *form = forms->car;
+    if (!is_cons(form) || form->car != quote_symbol || evalhook_symbol->value ||
+        interrupt_requested)
+        return nullptr;
+    Node *quote = quote_symbol->value;
+    if (!quote || quote->tag != FSUBR || quote->handler != builtin_quote)
+        return nullptr;
+    Node *rest = form->cdr;
+    if (!is_cons(rest) || rest->cdr || !is_symbol(rest->car) || is_keyword(rest->car))
+        return nullptr;
+    if (!known_no_object_variable(quote_symbol))
+        return nullptr;
+    return rest->car;
+#endif
+}
+
+} // namespace
+
 Node *send_message(Node *object, Node *arg_forms) {
     ProtectCell receiver, forms;
     ProtectScope scope(receiver, forms);
     receiver.value = object;
     forms.value = arg_forms;
-    Node *selector = eval_next_arg_of_type(SYM, &forms.value);
+    Node *selector = quoted_selector(forms.value);
+    if (selector) {
+        check_native_stack(); // as the evaluation of the form would
+        forms.value = forms.value->cdr;
+    } else {
+        selector = eval_next_arg_of_type(SYM, &forms.value);
+    }
     Node *entry = find_method(receiver.value, selector);
     if (!entry)
         lisp_error("no method for this message");

@@ -268,6 +268,19 @@ Node *find_object_variable(Node *symbol) {
     return variable_cell(self, symbol);
 }
 
+bool known_no_object_variable(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return true;
+    Node *cls = self->obj_class;
+    Node *method_class = msgclass_symbol->value;
+    const RememberedLookup *set = lookup_set(cls, method_class, symbol);
+    for (unsigned way = 0; way < LOOKUP_WAYS; ++way)
+        if (lookup_matches(set[way], cls, method_class, symbol))
+            return set[way].found.kind == FOUND_NOTHING;
+    return false;
+}
+
 Node *find_variable_cell(Node *object, Node *symbol) {
     return variable_cell(object, symbol);
 }

@@ -242,6 +242,30 @@ TEST_F(ObjectsTest, MethodFormalsTable) {
     }
 }
 
+// A selector written (quote name) gives name, and any other selector form
+// is evaluated with its faults reported as ever: a quote form of other
+// shapes, and quote hidden by an instance variable of that name, at every
+// send (the second send follows a remembered lookup).
+TEST_F(ObjectsTest, QuotedSelectorsTable) {
+    const ObjectCase cases[] = {
+        {"(a 'setx 5) (a (quote getx))",                                                     "5"                                             },
+        {"(a (quote :show))",                                                                "error: too few arguments - (quote :show)"      },
+        {"(a (quote getx extra))",                                                           "error: too many arguments - (quote getx extra)"},
+        {"(a (quote 5))",                                                                    "error: bad argument type - (a (quote 5))"      },
+        {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
+         "(setq q (Q 'new)) (q 'try)",                                              "error: bad function - (quote try)"             },
+        {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
+         "(Q 'answer 'set '() '((setq quote car) (self 'try)))"
+         "(Q 'answer 'got '() '(42)) (setq q (Q 'new)) (setq try '(got)) (q 'set)", "42"                                            },
+    };
+    for (const ObjectCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        InterpTest::SetUp();
+        define_a();
+        EXPECT_EQ(eval_text(c.text), c.expected);
+    }
+}
+
 // Every send and every variable reference reads the classes as they are at
 // that moment: a method of Class (put, which sets one of the receiver's
 // variables by name), ivars, cvars, answer, isnew and a list changed in place
