@@ -236,27 +236,37 @@ inline bool lookup_matches(const RememberedLookup &entry, Node *cls, Node *metho
            entry.object_class == cls && entry.method_class == method_class;
 }
 
-inline Node *variable_cell(Node *object, Node *symbol) {
-    Node *cls = object->obj_class;
-    Node *method_class = msgclass_symbol->value;
-    RememberedLookup *set = lookup_set(cls, method_class, symbol);
-    Found found;
-    if (lookup_matches(set[0], cls, method_class, symbol)) {
-        found = set[0].found;
-    } else if (lookup_matches(set[1], cls, method_class, symbol)) {
-        found = set[1].found;
-    } else {
-        found = walk_class_chain(cls, method_class, symbol);
-        set[1] = set[0];
-        set[0] = {cls, method_class, symbol, lookup_generation, found};
-        note_lookup_remembered();
-    }
+// A lookup that is not remembered: the walk, remembered once it ends without
+// an error.  Kept out of line, so that a remembered lookup runs without
+// saving registers.
+[[gnu::noinline]] Found walk_and_remember(RememberedLookup *set, Node *cls, Node *method_class,
+                                          Node *symbol) {
+    Found found = walk_class_chain(cls, method_class, symbol);
+    set[1] = set[0];
+    set[0] = {cls, method_class, symbol, lookup_generation, found};
+    note_lookup_remembered();
+    return found;
+}
+
+// The instance value or class variable a lookup found, fetched afresh.
+inline Node *found_cell(Node *object, const Found &found) {
     switch (found.kind) {
     case FOUND_INSTANCE_VALUE: return ivar_cell(object, found.index);
     case FOUND_CLASS_VARIABLE: return cvar_cell(found.cls, found.index);
     case FOUND_NOTHING: break;
     }
     return nullptr;
+}
+
+inline Node *variable_cell(Node *object, Node *symbol) {
+    Node *cls = object->obj_class;
+    Node *method_class = msgclass_symbol->value;
+    RememberedLookup *set = lookup_set(cls, method_class, symbol);
+    if (lookup_matches(set[0], cls, method_class, symbol))
+        return found_cell(object, set[0].found);
+    if (lookup_matches(set[1], cls, method_class, symbol))
+        return found_cell(object, set[1].found);
+    return found_cell(object, walk_and_remember(set, cls, method_class, symbol));
 }
 
 } // namespace
