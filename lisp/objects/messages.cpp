@@ -11,36 +11,110 @@ namespace orvel {
 
 namespace {
 
-// The selector of a send written as (quote name), as evaluating that form
-// would give it, or nil when it must be evaluated.  The form is read as the
-// built-in quote reads it only while the symbol quote holds that built-in
-// and no method's variable of that name hides it (known without a walk from
-// a remembered lookup), with no eval hook and no interrupt pending.  Then
-// the evaluation cannot fail, nor run anything that looks at the trace
-// stack, so leaving the form off it changes nothing.  (The fuzz build counts
-// every evaluation against its step budget, so there every selector is
-// evaluated.)
-inline Node *quoted_selector(Node *forms) {
+// A form written (quote x), read as the built-in quote reads it, giving x
+// in *value, or false when the form must be evaluated.  It is read only
+// while the symbol quote holds that built-in and no method's variable of
+// that name hides it (known without a walk from a remembered lookup), with
+// no eval hook and no interrupt pending, and x is no keyword (which quote
+// reports).  Then the evaluation cannot fail, nor run anything that looks at
+// the trace stack, so leaving the form off it changes nothing; the native
+// stack is checked as the evaluation would.  (The fuzz build counts every
+// evaluation against its step budget, so there every form is evaluated.)
+inline bool read_quoted_form(Node *form, Node **value) {
 #ifdef ORVEL_FUZZ
-    (void)forms;
-    return nullptr;
+    (void)form;
+    (void)value;
+    return false;
 #else
-    if (!is_cons(forms))
-        return nullptr;
-    Node *form = forms->car;
     if (!is_cons(form) || form->car != quote_symbol || evalhook_symbol->value ||
         interrupt_requested)
-        return nullptr;
+        return false;
     Node *quote = quote_symbol->value;
     if (!quote || quote->tag != FSUBR || quote->handler != builtin_quote)
-        return nullptr;
+        return false;
     Node *rest = form->cdr;
-    if (!is_cons(rest) || rest->cdr || !is_symbol(rest->car) || is_keyword(rest->car))
-        return nullptr;
+    if (!is_cons(rest) || rest->cdr || is_keyword(rest->car))
+        return false;
     if (!known_no_object_variable(quote_symbol))
-        return nullptr;
-    return rest->car;
+        return false;
+    check_native_stack();
+    *value = rest->car;
+    return true;
 #endif
+}
+
+// An argument form's value.
+inline Node *evaluate_argument(Node *form) {
+    Node *value;
+    if (read_quoted_form(form, &value))
+        return value;
+    return evaluate(form);
+}
+
+// The values of a method's argument forms, left to right, as
+// evaluate_arguments gives them (a fresh heap list) and with its faults,
+// each form written (quote x) read in place.
+Node *evaluate_method_arguments(Node *forms) {
+    if (!forms)
+        return nullptr;
+    ProtectCell head;
+    ProtectScope scope(head);
+    Node *tail = nullptr;
+    for (Node *p = forms; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        // The cons is linked in before its element is evaluated, so the values
+        // computed so far stay reachable from head.
+        Node *cell = append_new_cell(head, &tail, nullptr);
+        Node *value = evaluate_argument(p->car);
+        cell->car = value;
+    }
+    return head.value;
+}
+
+// The same list built of argument cells while they last, as
+// evaluate_arguments_in_cells builds it; the caller gives the cells back by
+// restoring argument_top once the list is no longer used.
+Node *evaluate_method_arguments_in_cells(Node *forms) {
+    if (!forms)
+        return nullptr;
+    if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
+        return evaluate_method_arguments(forms);
+    Node *head = nullptr;
+    Node *tail = nullptr;
+    Node *p = forms;
+    // Each cell is linked in before its element is evaluated, as a heap list
+    // is.  A nested call's cells lie above it and are given back by the time
+    // the evaluation returns, so the cells of one list are contiguous.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        if (argument_top >= ARGUMENT_CELL_COUNT)
+            break;
+        Node *cell = &argument_cells[argument_top++];
+        cell->tag = LIST;
+        cell->car = nullptr;
+        cell->cdr = nullptr;
+        if (tail)
+            tail->cdr = cell;
+        else
+            head = cell;
+        tail = cell;
+        Node *value = evaluate_argument(p->car);
+        cell->car = value;
+    }
+    // Past the end of the area the list goes on in heap conses, which the
+    // last cell's cdr keeps alive.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = new_node(LIST);
+        tail->cdr = cell;
+        tail = cell;
+        Node *value = evaluate_argument(p->car);
+        cell->car = value;
+    }
+    return head;
 }
 
 } // namespace
@@ -50,9 +124,11 @@ Node *send_message(Node *object, Node *arg_forms) {
     ProtectScope scope(receiver, forms);
     receiver.value = object;
     forms.value = arg_forms;
-    Node *selector = quoted_selector(forms.value);
-    if (selector) {
-        check_native_stack(); // as the evaluation of the form would
+    // A selector written (quote name) is taken as it is; every other selector
+    // form is evaluated, and its faults reported, as any argument's.
+    Node *selector;
+    if (is_cons(forms.value) && read_quoted_form(forms.value->car, &selector) &&
+        is_symbol(selector)) {
         forms.value = forms.value->cdr;
     } else {
         selector = eval_next_arg_of_type(SYM, &forms.value);
@@ -284,12 +360,12 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     bind_pending(msgclass_symbol, found_class);
     Node *result = nullptr;
     if (method.value->tag == SUBR) {
-        values.value = evaluate_arguments(forms.value);
+        values.value = evaluate_method_arguments(forms.value);
         commit_pending();
         result = method.value->handler(values.value);
     } else {
         long cells_in_use = argument_top;
-        values.value = evaluate_arguments_in_cells(forms.value);
+        values.value = evaluate_method_arguments_in_cells(forms.value);
         if (!bind_plain_method_formals(method.value->car, values.value)) {
             bind_formals(method.value->car, values.value);
             commit_pending();

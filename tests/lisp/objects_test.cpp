@@ -242,12 +242,18 @@ TEST_F(ObjectsTest, MethodFormalsTable) {
     }
 }
 
-// A selector written (quote name) gives name, and any other selector form
-// is evaluated with its faults reported as ever: a quote form of other
-// shapes, and quote hidden by an instance variable of that name, at every
-// send (the second send follows a remembered lookup).
-TEST_F(ObjectsTest, QuotedSelectorsTable) {
+// A selector or argument written (quote x) gives x, and any other form is
+// evaluated with its faults reported as ever: a quote form of other shapes,
+// and quote hidden by an instance variable of that name, at every send (the
+// second send follows a remembered lookup).
+TEST_F(ObjectsTest, QuotedFormsOfASendTable) {
     const ObjectCase cases[] = {
+        {"(A 'answer 'echo '(p) '(p)) (list (a 'echo '(1 2)) (a 'echo 'nil) (a 'echo '5))",
+         "((1 2) nil 5)"                                                                                                                     },
+        {"(A 'answer 'echo '(p) '(p)) (a 'echo ':k)",                                        "error: too few arguments - (quote :k)"         },
+        {"(A 'answer 'echo '(p) '(p)) (a 'echo (quote 1 2))",
+         "error: too many arguments - (quote 1 2)"                                                                                           },
+        {"(A 'answer 'getx '() '('quoted)) (a 'getx)",                                       "quoted"                                        },
         {"(a 'setx 5) (a (quote getx))",                                                     "5"                                             },
         {"(a (quote :show))",                                                                "error: too few arguments - (quote :show)"      },
         {"(a (quote getx extra))",                                                           "error: too many arguments - (quote getx extra)"},
