@@ -74,8 +74,9 @@ Node *evaluate_method_arguments(Node *forms) {
 
 // The same list built of argument cells while they last, as
 // evaluate_arguments_in_cells builds it; the caller gives the cells back by
-// restoring argument_top once the list is no longer used.
-Node *evaluate_method_arguments_in_cells(Node *forms) {
+// restoring argument_top once the list is no longer used.  Out of line, so
+// that a send without arguments runs a short execute_method.
+[[gnu::noinline]] Node *evaluate_method_arguments_in_cells(Node *forms) {
     if (!forms)
         return nullptr;
     if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
@@ -356,8 +357,20 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     method.value = entry->cdr;
     if (!method.value || (method.value->tag != SUBR && method.value->tag != LIST))
         lisp_error("bad method");
-    bind_pending(self_symbol, receiver);
-    bind_pending(msgclass_symbol, found_class);
+    // With no argument forms and no formals (or a built-in method) nothing
+    // runs, and no formal is checked against them, before the bindings take
+    // effect: they are made at once, as commit_pending would leave them.
+    bool no_formals = method.value->tag == SUBR || !method.value->car;
+    if (!forms.value && no_formals) {
+        while (binding_capacity - binding_top < 2)
+            grow_binding_stack();
+        bind_value(self_symbol, receiver);
+        bind_value(msgclass_symbol, found_class);
+        pending_base = binding_top;
+    } else {
+        bind_pending(self_symbol, receiver);
+        bind_pending(msgclass_symbol, found_class);
+    }
     Node *result = nullptr;
     if (method.value->tag == SUBR) {
         values.value = evaluate_method_arguments(forms.value);
@@ -365,13 +378,15 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         result = method.value->handler(values.value);
     } else {
         long cells_in_use = argument_top;
-        values.value = evaluate_method_arguments_in_cells(forms.value);
-        if (!bind_plain_method_formals(method.value->car, values.value)) {
-            bind_formals(method.value->car, values.value);
-            commit_pending();
+        if (forms.value || !no_formals) {
+            values.value = evaluate_method_arguments_in_cells(forms.value);
+            if (!bind_plain_method_formals(method.value->car, values.value)) {
+                bind_formals(method.value->car, values.value);
+                commit_pending();
+            }
+            values.value = nullptr;
+            argument_top = cells_in_use;
         }
-        values.value = nullptr;
-        argument_top = cells_in_use;
         // The method cell keeps the body forms still to run.
         method.value = method.value->cdr;
         while (method.value)
