@@ -373,9 +373,22 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     }
     Node *result = nullptr;
     if (method.value->tag == SUBR) {
-        values.value = evaluate_method_arguments(forms.value);
-        commit_pending();
-        result = method.value->handler(values.value);
+        // sendsuper only reads its list while it runs (the forms it hands on
+        // to execute_method are read there, within its call), so its list
+        // may be of argument cells; every other built-in method gets a heap
+        // list.
+        if (method.value->handler == method_object_sendsuper) {
+            long cells_in_use = argument_top;
+            values.value = evaluate_method_arguments_in_cells(forms.value);
+            commit_pending();
+            result = method.value->handler(values.value);
+            values.value = nullptr;
+            argument_top = cells_in_use;
+        } else {
+            values.value = evaluate_method_arguments(forms.value);
+            commit_pending();
+            result = method.value->handler(values.value);
+        }
     } else {
         long cells_in_use = argument_top;
         if (forms.value || !no_formals) {

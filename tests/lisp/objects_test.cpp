@@ -129,7 +129,8 @@ TEST_F(ObjectsTest, SenderClassReadsTheNewestBindingInEffect) {
 // A send to a method of formals and body allocates no node: its argument
 // values lie in argument cells, and the bindings of self, msgclass and the
 // formals take no nodes; only a &rest formal gets heap conses for the values
-// it holds.  A built-in method takes one cons per argument value.
+// it holds.  A built-in method takes one cons per argument value, but for
+// sendsuper, which uses its list only while it runs.
 TEST_F(ObjectsTest, SendAllocatesOnlyArgumentValues) {
     without_stress();
     define_a();
@@ -144,6 +145,7 @@ TEST_F(ObjectsTest, SendAllocatesOnlyArgumentValues) {
         {"(a 'keep 1 2 3)",            2}, // the list of r
         {"(a 'class)",                 0},
         {"(a 'isnew)",                 0},
+        {"(a 'sendsuper 'isnew)",      0}, // sendsuper's list is of argument cells
         {"(A 'answer 'getx '() '(y))", 4}, // and the new method cons
     };
     for (const Budget &budget : budgets) {
@@ -211,29 +213,32 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
 // cells given back.
 TEST_F(ObjectsTest, MethodFormalsTable) {
     const ObjectCase cases[] = {
-        {"(setq v 'outer) (a 'setx 5) (list v (a 'getx))",               "(outer 5)"                                       },
-        {"(A 'answer 'opt '(p &optional q) '((list p q))) (a 'opt 1)",   "(1 nil)"                                         },
-        {"(A 'answer 'many '(p &rest r) '((list p r))) (a 'many 1 2 3)", "(1 (2 3))"                                       },
+        {"(setq v 'outer) (a 'setx 5) (list v (a 'getx))",               "(outer 5)"},
+        {"(A 'answer 'opt '(p &optional q) '((list p q))) (a 'opt 1)",   "(1 nil)"  },
+        {"(A 'answer 'many '(p &rest r) '((list p r))) (a 'many 1 2 3)", "(1 (2 3))"},
         {"(A 'answer 'nine '(p1 p2 p3 p4 p5 p6 p7 p8 p9) '((list p1 p9)))"
-         "(a 'nine 1 2 3 4 5 6 7 8 9)",                         "(1 9)"                                           },
+         "(a 'nine 1 2 3 4 5 6 7 8 9)",                         "(1 9)"    },
         {"(A 'answer 'echo '(p) '(p)) (A 'answer 'relay '() '((a 'echo x)))"
-         "(a 'setx 7) (a 'relay)",                              "7"                                               },
+         "(a 'setx 7) (a 'relay)",                              "7"        },
         {"(A 'answer 'count '(n) '((if (zerop n) 0 (1+ (self 'count (1- n))))))"
-         "(a 'count 300)",                                      "300"                                             },
+         "(a 'count 300)",                                      "300"      },
+        {"(setq B (Class 'new A)) (B 'answer 'setx '(v) '((self 'sendsuper 'setx (list 'quote "
+         "(list v v)))))"
+         "(setq b (B 'new)) (b 'setx 3) (b 'getx)",                                                               "(3 3)"                                  },
         {"(A 'answer 'out '(p q) '((throw 'done (list p q))))"
-         "(list (catch 'done (a 'out 1 2)) (a 'getx))",         "((1 2) nil)"                                     },
+         "(list (catch 'done (a 'out 1 2)) (a 'getx))",                                                              "((1 2) nil)"},
         {"(A 'answer 'me '(self) '(self)) (a 'me 1)",
-         "error: bad formal argument list - (a (quote me) 1)"                                                              },
+         "error: bad formal argument list - (a (quote me) 1)"                                             },
         {"(A 'answer 'me '(&optional self) '(self)) (a 'me)",
-         "error: bad formal argument list - (a (quote me))"                                                                },
+         "error: bad formal argument list - (a (quote me))"},
         {"(A 'answer 'me '(&aux msgclass) '(1)) (a 'me)",
-         "error: bad formal argument list - (a (quote me))"                                                                },
+         "error: bad formal argument list - (a (quote me))"                                                 },
         {"(A 'answer 'me '(msgclass) '(1)) (a 'me 1)",
-         "error: bad formal argument list - (a (quote me) 1)"                                                              },
+         "error: bad formal argument list - (a (quote me) 1)"},
         {"(A 'answer 'twice '(p p) '(p)) (a 'twice 1 2)",
-         "error: bad formal argument list - (a (quote twice) 1 2)"                                                         },
-        {"(A 'answer 'two '(p q) '(q)) (a 'two 1)",                      "error: too few arguments - (a (quote two) 1)"    },
-        {"(a 'setx 1 2)",                                                "error: too many arguments - (a (quote setx) 1 2)"},
+         "error: bad formal argument list - (a (quote twice) 1 2)"                                              },
+        {"(A 'answer 'two '(p q) '(q)) (a 'two 1)",                                                              "error: too few arguments - (a (quote two) 1)"},
+        {"(a 'setx 1 2)",                                                              "error: too many arguments - (a (quote setx) 1 2)"                                                                        },
     };
     for (const ObjectCase &c : cases) {
         SCOPED_TRACE(c.text);
