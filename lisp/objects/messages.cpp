@@ -9,12 +9,131 @@
 
 namespace orvel {
 
+namespace {
+
+// A form written (quote x), read as the built-in quote reads it, giving x
+// in *value, or false when the form must be evaluated.  It is read only
+// while the symbol quote holds that built-in and no method's variable of
+// that name hides it (known without a walk from a remembered lookup), with
+// no eval hook and no interrupt pending, and x is no keyword (which quote
+// reports).  Then the evaluation cannot fail, nor run anything that looks at
+// the trace stack, so leaving the form off it changes nothing; the native
+// stack is checked as the evaluation would.  (The fuzz build counts every
+// evaluation against its step budget, so there every form is evaluated.)
+inline bool read_quoted_form(Node *form, Node **value) {
+#ifdef ORVEL_FUZZ
+    (void)form;
+    (void)value;
+    return false;
+#else
+    if (!is_cons(form) || form->car != quote_symbol || evalhook_symbol->value ||
+        interrupt_requested)
+        return false;
+    Node *quote = quote_symbol->value;
+    if (!quote || quote->tag != FSUBR || quote->handler != builtin_quote)
+        return false;
+    Node *rest = form->cdr;
+    if (!is_cons(rest) || rest->cdr || is_keyword(rest->car))
+        return false;
+    if (!known_no_object_variable(quote_symbol))
+        return false;
+    check_native_stack();
+    *value = rest->car;
+    return true;
+#endif
+}
+
+// An argument form's value.
+inline Node *evaluate_argument(Node *form) {
+    Node *value;
+    if (read_quoted_form(form, &value))
+        return value;
+    return evaluate(form);
+}
+
+// The values of a method's argument forms, left to right, as
+// evaluate_arguments gives them (a fresh heap list) and with its faults,
+// each form written (quote x) read in place.
+Node *evaluate_method_arguments(Node *forms) {
+    if (!forms)
+        return nullptr;
+    ProtectCell head;
+    ProtectScope scope(head);
+    Node *tail = nullptr;
+    for (Node *p = forms; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        // The cons is linked in before its element is evaluated, so the values
+        // computed so far stay reachable from head.
+        Node *cell = append_new_cell(head, &tail, nullptr);
+        Node *value = evaluate_argument(p->car);
+        cell->car = value;
+    }
+    return head.value;
+}
+
+// The same list built of argument cells while they last, as
+// evaluate_arguments_in_cells builds it; the caller gives the cells back by
+// restoring argument_top once the list is no longer used.  Out of line, so
+// that a send without arguments runs a short execute_method.
+[[gnu::noinline]] Node *evaluate_method_arguments_in_cells(Node *forms) {
+    if (!forms)
+        return nullptr;
+    if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
+        return evaluate_method_arguments(forms);
+    Node *head = nullptr;
+    Node *tail = nullptr;
+    Node *p = forms;
+    // Each cell is linked in before its element is evaluated, as a heap list
+    // is.  A nested call's cells lie above it and are given back by the time
+    // the evaluation returns, so the cells of one list are contiguous.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        if (argument_top >= ARGUMENT_CELL_COUNT)
+            break;
+        Node *cell = &argument_cells[argument_top++];
+        cell->tag = LIST;
+        cell->car = nullptr;
+        cell->cdr = nullptr;
+        if (tail)
+            tail->cdr = cell;
+        else
+            head = cell;
+        tail = cell;
+        Node *value = evaluate_argument(p->car);
+        cell->car = value;
+    }
+    // Past the end of the area the list goes on in heap conses, which the
+    // last cell's cdr keeps alive.
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = new_node(LIST);
+        tail->cdr = cell;
+        tail = cell;
+        Node *value = evaluate_argument(p->car);
+        cell->car = value;
+    }
+    return head;
+}
+
+} // namespace
+
 Node *send_message(Node *object, Node *arg_forms) {
     ProtectCell receiver, forms;
     ProtectScope scope(receiver, forms);
     receiver.value = object;
     forms.value = arg_forms;
-    Node *selector = eval_next_arg_of_type(SYM, &forms.value);
+    // A selector written (quote name) is taken as it is; every other selector
+    // form is evaluated, and its faults reported, as any argument's.
+    Node *selector;
+    if (is_cons(forms.value) && read_quoted_form(forms.value->car, &selector) &&
+        is_symbol(selector)) {
+        forms.value = forms.value->cdr;
+    } else {
+        selector = eval_next_arg_of_type(SYM, &forms.value);
+    }
     Node *entry = find_method(receiver.value, selector);
     if (!entry)
         lisp_error("no method for this message");
@@ -105,7 +224,9 @@ Node *walk_for_method(Node *cls, Node *selector) {
 
 // Method lookups that ended without an error are remembered under the class
 // and the selector, and forgotten with the variable lookups (variables.cpp).
-// The method is still taken from the entry's cdr at every send.
+// The method is still taken from the entry's cdr at every send.  As with
+// the variable lookups, each key has a set of two entries, the newest
+// first, so two keys meeting in one set do not push each other out.
 struct RememberedMethod {
     Node *cls;
     Node *selector;
@@ -113,32 +234,42 @@ struct RememberedMethod {
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
 };
-constexpr unsigned REMEMBERED_METHODS = 256; // a power of two
-RememberedMethod remembered_methods[REMEMBERED_METHODS];
+constexpr unsigned METHOD_SETS = 128; // a power of two
+constexpr unsigned METHOD_WAYS = 2;
+RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
 
-inline unsigned method_slot(Node *cls, Node *selector) {
-    auto bits =
-        reinterpret_cast<std::uintptr_t>(selector) ^ (reinterpret_cast<std::uintptr_t>(cls) >> 5);
-    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_METHODS - 1);
+inline RememberedMethod *method_set(Node *cls, Node *selector) {
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(selector) * 0x9E3779B97F4A7C15ULL ^
+                         reinterpret_cast<std::uintptr_t>(cls) * 0xC2B2AE3D27D4EB4FULL;
+    return &remembered_methods[(bits >> 40) % METHOD_SETS * METHOD_WAYS];
+}
+
+inline bool method_matches(const RememberedMethod &memo, Node *cls, Node *selector) {
+    return memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector;
 }
 
 } // namespace
 
 Node *lookup_method(Node *cls, Node *selector) {
-    RememberedMethod &memo = remembered_methods[method_slot(cls, selector)];
-    if (memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector) {
-        found_class = memo.found_class;
-        return memo.entry;
-    }
+    RememberedMethod *set = method_set(cls, selector);
+    for (unsigned way = 0; way < METHOD_WAYS; ++way)
+        if (method_matches(set[way], cls, selector)) {
+            found_class = set[way].found_class;
+            return set[way].entry;
+        }
     Node *entry = walk_for_method(cls, selector);
-    memo = {cls, selector, lookup_generation, entry, found_class};
+    set[1] = set[0];
+    set[0] = {cls, selector, lookup_generation, entry, found_class};
     note_lookup_remembered();
     return entry;
 }
 
 bool method_lookup_is_remembered(Node *cls, Node *selector) {
-    const RememberedMethod &memo = remembered_methods[method_slot(cls, selector)];
-    return memo.generation == lookup_generation && memo.cls == cls && memo.selector == selector;
+    const RememberedMethod *set = method_set(cls, selector);
+    for (unsigned way = 0; way < METHOD_WAYS; ++way)
+        if (method_matches(set[way], cls, selector))
+            return true;
+    return false;
 }
 
 void clear_remembered_methods() {
@@ -161,35 +292,118 @@ Node *find_method(Node *object, Node *selector) {
     return lookup_method(object->obj_class, selector);
 }
 
+namespace {
+
+// The most formals bind_plain_method_formals takes; longer lists go the
+// general way.
+constexpr int PLAIN_FORMALS_MAX = 8;
+
+// The usual formals of a method: symbols only, no & marker, none twice and
+// neither self nor msgclass (whose bindings are pending in the same group),
+// as many as the values.  bind_formals would bind each of them without an
+// error, so the group is put in effect and the formals bound at once,
+// leaving the binding stack as bind_formals and commit_pending would (one
+// entry per symbol, in order, each holding the symbol's previous value).
+// For any other list nothing is done and the result is false: the general
+// path then binds, or reports the fault, as it always has.  Room for every
+// entry is made first, so the binding cannot stop half way.
+bool bind_plain_method_formals(Node *formals, Node *values) {
+    Node *symbols[PLAIN_FORMALS_MAX];
+    int count = 0;
+    Node *f = formals;
+    Node *a = values;
+    for (; is_cons(f); f = f->cdr, a = a->cdr) {
+        Node *formal = f->car;
+        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
+            formal == optional_marker || formal == rest_marker || formal == aux_marker ||
+            formal == self_symbol || formal == msgclass_symbol)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (symbols[i] == formal)
+                return false;
+        symbols[count++] = formal;
+    }
+    if (f || a)
+        return false;
+    while (binding_capacity - binding_top < count)
+        grow_binding_stack();
+    commit_pending();
+    a = values;
+    for (int i = 0; i < count; ++i, a = a->cdr)
+        bind_value(symbols[i], a->car);
+    pending_base = binding_top; // as commit_pending leaves it
+    return true;
+}
+
+} // namespace
+
 // The argument forms are evaluated while the new bindings of self and msgclass
 // are still pending, so they see the sender's self and variables.  For new,
 // the result is then sent isnew with the same forms, evaluated once more.
+// From the pending bindings on, the receiver and the class in which the
+// method was found are kept alive by the binding stack.  A method of
+// formals and body uses its argument list only to bind the formals (a
+// &rest formal gets a heap copy), so the list is built of argument cells,
+// given back when the body has run; a built-in method takes a heap list,
+// which it may keep (sendsuper passes part of it on).
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     check_native_stack();
-    ProtectCell object, message, holder, method, forms, values, body;
-    ProtectScope scope(object, message, holder, method, forms, values, body);
-    object.value = receiver;
+    ProtectCell message, method, forms, values;
+    ProtectScope scope(message, method, forms, values);
     message.value = entry;
-    holder.value = found_class; // the class in which the method was found
     forms.value = arg_forms;
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     method.value = entry->cdr;
     if (!method.value || (method.value->tag != SUBR && method.value->tag != LIST))
         lisp_error("bad method");
-    bind_pending(self_symbol, object.value);
-    bind_pending(msgclass_symbol, holder.value);
-    values.value = evaluate_arguments(forms.value);
+    // With no argument forms and no formals (or a built-in method) nothing
+    // runs, and no formal is checked against them, before the bindings take
+    // effect: they are made at once, as commit_pending would leave them.
+    bool no_formals = method.value->tag == SUBR || !method.value->car;
+    if (!forms.value && no_formals) {
+        while (binding_capacity - binding_top < 2)
+            grow_binding_stack();
+        bind_value(self_symbol, receiver);
+        bind_value(msgclass_symbol, found_class);
+        pending_base = binding_top;
+    } else {
+        bind_pending(self_symbol, receiver);
+        bind_pending(msgclass_symbol, found_class);
+    }
     Node *result = nullptr;
     if (method.value->tag == SUBR) {
-        commit_pending();
-        result = method.value->handler(values.value);
+        // sendsuper only reads its list while it runs (the forms it hands on
+        // to execute_method are read there, within its call), so its list
+        // may be of argument cells; every other built-in method gets a heap
+        // list.
+        if (method.value->handler == method_object_sendsuper) {
+            long cells_in_use = argument_top;
+            values.value = evaluate_method_arguments_in_cells(forms.value);
+            commit_pending();
+            result = method.value->handler(values.value);
+            values.value = nullptr;
+            argument_top = cells_in_use;
+        } else {
+            values.value = evaluate_method_arguments(forms.value);
+            commit_pending();
+            result = method.value->handler(values.value);
+        }
     } else {
-        bind_formals(method.value->car, values.value);
-        commit_pending();
-        body.value = method.value->cdr;
-        while (body.value)
-            result = eval_next_arg(&body.value);
+        long cells_in_use = argument_top;
+        if (forms.value || !no_formals) {
+            values.value = evaluate_method_arguments_in_cells(forms.value);
+            if (!bind_plain_method_formals(method.value->car, values.value)) {
+                bind_formals(method.value->car, values.value);
+                commit_pending();
+            }
+            values.value = nullptr;
+            argument_top = cells_in_use;
+        }
+        // The method cell keeps the body forms still to run.
+        method.value = method.value->cdr;
+        while (method.value)
+            result = eval_next_arg(&method.value);
     }
     close_binding_group(outer_pending, mark);
     if (message.value->car == new_symbol && result) {
@@ -198,8 +412,7 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
         if (!isnew_entry)
             lisp_error("no method for the isnew message");
-        object.value = result;
-        result = execute_method(object.value, isnew_entry, forms.value);
+        result = execute_method(result, isnew_entry, forms.value);
     }
     return result;
 }

@@ -70,6 +70,10 @@ Node *sender_class(); // msgclass where the running built-in method was sent
 // running method sees in self, or nil.
 Node *find_object_variable(Node *symbol);
 Node *find_variable_cell(Node *object, Node *symbol);
+// True when find_object_variable is known to find nothing for symbol
+// without walking a class chain: no method runs, or the lookup is
+// remembered as finding nothing.  False also when it is not known.
+bool known_no_object_variable(Node *symbol);
 // Starts the lookups of find_variable_cell remembered afresh and installs
 // the routines that forget them (see variables.cpp).
 void install_remembered_lookups();

@@ -165,7 +165,11 @@ Found walk_class_chain(Node *cls, Node *method_class, Node *symbol) {
 // under (the address may come back as another node).  The instance value or
 // class variable itself is still fetched from the object or class each time,
 // so its own errors come as before.  The table is part of the program, not
-// of the heap.
+// of the heap.  Each key has a set of two entries: a method's lookups all
+// share its two classes, and keys differing in one node alone can meet in
+// one set, so two of them alternating would otherwise push each other out
+// at every read.  A new lookup takes the set's first entry and moves the
+// one there to the second.
 struct RememberedLookup {
     Node *object_class;
     Node *method_class;
@@ -173,8 +177,9 @@ struct RememberedLookup {
     unsigned generation; // valid while it equals lookup_generation
     Found found;
 };
-constexpr unsigned REMEMBERED_LOOKUPS = 256; // a power of two
-RememberedLookup remembered[REMEMBERED_LOOKUPS];
+constexpr unsigned LOOKUP_SETS = 256; // a power of two
+constexpr unsigned LOOKUP_WAYS = 2;
+RememberedLookup remembered[LOOKUP_SETS * LOOKUP_WAYS];
 
 } // namespace
 
@@ -216,32 +221,52 @@ void check_lookups_after_marking() {
     }
 }
 
-inline unsigned lookup_slot(Node *cls, Node *method_class, Node *symbol) {
-    auto bits = reinterpret_cast<std::uintptr_t>(symbol) ^
-                (reinterpret_cast<std::uintptr_t>(cls) >> 4) ^
-                (reinterpret_cast<std::uintptr_t>(method_class) >> 8);
-    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_LOOKUPS - 1);
+// The first entry of the key's set.  Each node is multiplied by its own odd
+// constant, so nodes lying a fixed stride apart spread over the sets.
+inline RememberedLookup *lookup_set(Node *cls, Node *method_class, Node *symbol) {
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(symbol) * 0x9E3779B97F4A7C15ULL ^
+                         reinterpret_cast<std::uintptr_t>(cls) * 0xC2B2AE3D27D4EB4FULL ^
+                         reinterpret_cast<std::uintptr_t>(method_class) * 0x165667B19E3779F9ULL;
+    return &remembered[(bits >> 40) % LOOKUP_SETS * LOOKUP_WAYS];
 }
 
-inline Node *variable_cell(Node *object, Node *symbol) {
-    Node *cls = object->obj_class;
-    Node *method_class = msgclass_symbol->value;
-    RememberedLookup &entry = remembered[lookup_slot(cls, method_class, symbol)];
-    Found found;
-    if (entry.generation == lookup_generation && entry.symbol == symbol &&
-        entry.object_class == cls && entry.method_class == method_class) {
-        found = entry.found;
-    } else {
-        found = walk_class_chain(cls, method_class, symbol);
-        entry = {cls, method_class, symbol, lookup_generation, found};
-        note_lookup_remembered();
-    }
+inline bool lookup_matches(const RememberedLookup &entry, Node *cls, Node *method_class,
+                           Node *symbol) {
+    return entry.generation == lookup_generation && entry.symbol == symbol &&
+           entry.object_class == cls && entry.method_class == method_class;
+}
+
+// A lookup that is not remembered: the walk, remembered once it ends without
+// an error.  Kept out of line, so that a remembered lookup runs without
+// saving registers.
+[[gnu::noinline]] Found walk_and_remember(RememberedLookup *set, Node *cls, Node *method_class,
+                                          Node *symbol) {
+    Found found = walk_class_chain(cls, method_class, symbol);
+    set[1] = set[0];
+    set[0] = {cls, method_class, symbol, lookup_generation, found};
+    note_lookup_remembered();
+    return found;
+}
+
+// The instance value or class variable a lookup found, fetched afresh.
+inline Node *found_cell(Node *object, const Found &found) {
     switch (found.kind) {
     case FOUND_INSTANCE_VALUE: return ivar_cell(object, found.index);
     case FOUND_CLASS_VARIABLE: return cvar_cell(found.cls, found.index);
     case FOUND_NOTHING: break;
     }
     return nullptr;
+}
+
+inline Node *variable_cell(Node *object, Node *symbol) {
+    Node *cls = object->obj_class;
+    Node *method_class = msgclass_symbol->value;
+    RememberedLookup *set = lookup_set(cls, method_class, symbol);
+    if (lookup_matches(set[0], cls, method_class, symbol))
+        return found_cell(object, set[0].found);
+    if (lookup_matches(set[1], cls, method_class, symbol))
+        return found_cell(object, set[1].found);
+    return found_cell(object, walk_and_remember(set, cls, method_class, symbol));
 }
 
 } // namespace
@@ -253,14 +278,29 @@ Node *find_object_variable(Node *symbol) {
     return variable_cell(self, symbol);
 }
 
+bool known_no_object_variable(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return true;
+    Node *cls = self->obj_class;
+    Node *method_class = msgclass_symbol->value;
+    const RememberedLookup *set = lookup_set(cls, method_class, symbol);
+    for (unsigned way = 0; way < LOOKUP_WAYS; ++way)
+        if (lookup_matches(set[way], cls, method_class, symbol))
+            return set[way].found.kind == FOUND_NOTHING;
+    return false;
+}
+
 Node *find_variable_cell(Node *object, Node *symbol) {
     return variable_cell(object, symbol);
 }
 
 bool lookup_is_remembered(Node *object_class, Node *method_class, Node *symbol) {
-    const RememberedLookup &entry = remembered[lookup_slot(object_class, method_class, symbol)];
-    return entry.generation == lookup_generation && entry.symbol == symbol &&
-           entry.object_class == object_class && entry.method_class == method_class;
+    const RememberedLookup *set = lookup_set(object_class, method_class, symbol);
+    for (unsigned way = 0; way < LOOKUP_WAYS; ++way)
+        if (lookup_matches(set[way], object_class, method_class, symbol))
+            return true;
+    return false;
 }
 
 void install_remembered_lookups() {

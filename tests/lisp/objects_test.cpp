@@ -126,20 +126,26 @@ TEST_F(ObjectsTest, SenderClassReadsTheNewestBindingInEffect) {
     EXPECT_EQ(sender_class(), sym("sender"));
 }
 
-// A send costs one cons per argument value: nothing else is allocated (the
-// bindings of self, msgclass and the formals take no nodes).
+// A send to a method of formals and body allocates no node: its argument
+// values lie in argument cells, and the bindings of self, msgclass and the
+// formals take no nodes; only a &rest formal gets heap conses for the values
+// it holds.  A built-in method takes one cons per argument value, but for
+// sendsuper, which uses its list only while it runs.
 TEST_F(ObjectsTest, SendAllocatesOnlyArgumentValues) {
     without_stress();
     define_a();
+    ASSERT_EQ(eval_text("(A 'answer 'keep '(v &rest r) '(r)) t"), "t");
     struct Budget {
         const char *form;
         long nodes;
     };
     const Budget budgets[] = {
-        {"(a 'setx 5)",                1},
+        {"(a 'setx 5)",                0},
         {"(a 'getx)",                  0},
+        {"(a 'keep 1 2 3)",            2}, // the list of r
         {"(a 'class)",                 0},
         {"(a 'isnew)",                 0},
+        {"(a 'sendsuper 'isnew)",      0}, // sendsuper's list is of argument cells
         {"(A 'answer 'getx '() '(y))", 4}, // and the new method cons
     };
     for (const Budget &budget : budgets) {
@@ -198,6 +204,80 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
         };
         std::string got = eval_text(c.text);
         EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected);
+    }
+}
+
+// The formals of a method: the usual ones (symbols, as many as the values)
+// and every other list bind alike, and the faults of a list are reported as
+// before.  Whatever way a send ends, its bindings are undone and its argument
+// cells given back.
+TEST_F(ObjectsTest, MethodFormalsTable) {
+    const ObjectCase cases[] = {
+        {"(setq v 'outer) (a 'setx 5) (list v (a 'getx))",               "(outer 5)"},
+        {"(A 'answer 'opt '(p &optional q) '((list p q))) (a 'opt 1)",   "(1 nil)"  },
+        {"(A 'answer 'many '(p &rest r) '((list p r))) (a 'many 1 2 3)", "(1 (2 3))"},
+        {"(A 'answer 'nine '(p1 p2 p3 p4 p5 p6 p7 p8 p9) '((list p1 p9)))"
+         "(a 'nine 1 2 3 4 5 6 7 8 9)",                         "(1 9)"    },
+        {"(A 'answer 'echo '(p) '(p)) (A 'answer 'relay '() '((a 'echo x)))"
+         "(a 'setx 7) (a 'relay)",                              "7"        },
+        {"(A 'answer 'count '(n) '((if (zerop n) 0 (1+ (self 'count (1- n))))))"
+         "(a 'count 300)",                                      "300"      },
+        {"(setq B (Class 'new A)) (B 'answer 'setx '(v) '((self 'sendsuper 'setx (list 'quote "
+         "(list v v)))))"
+         "(setq b (B 'new)) (b 'setx 3) (b 'getx)",                                                               "(3 3)"                                  },
+        {"(A 'answer 'out '(p q) '((throw 'done (list p q))))"
+         "(list (catch 'done (a 'out 1 2)) (a 'getx))",                                                              "((1 2) nil)"},
+        {"(A 'answer 'me '(self) '(self)) (a 'me 1)",
+         "error: bad formal argument list - (a (quote me) 1)"                                             },
+        {"(A 'answer 'me '(&optional self) '(self)) (a 'me)",
+         "error: bad formal argument list - (a (quote me))"},
+        {"(A 'answer 'me '(&aux msgclass) '(1)) (a 'me)",
+         "error: bad formal argument list - (a (quote me))"                                                 },
+        {"(A 'answer 'me '(msgclass) '(1)) (a 'me 1)",
+         "error: bad formal argument list - (a (quote me) 1)"},
+        {"(A 'answer 'twice '(p p) '(p)) (a 'twice 1 2)",
+         "error: bad formal argument list - (a (quote twice) 1 2)"                                              },
+        {"(A 'answer 'two '(p q) '(q)) (a 'two 1)",                                                              "error: too few arguments - (a (quote two) 1)"},
+        {"(a 'setx 1 2)",                                                              "error: too many arguments - (a (quote setx) 1 2)"                                                                        },
+    };
+    for (const ObjectCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        InterpTest::SetUp();
+        define_a();
+        EXPECT_EQ(eval_text(c.text), c.expected);
+        EXPECT_EQ(binding_top, 0);
+        EXPECT_EQ(argument_top, 0);
+        EXPECT_EQ(value_of("self"), unbound_marker);
+    }
+}
+
+// A selector or argument written (quote x) gives x, and any other form is
+// evaluated with its faults reported as ever: a quote form of other shapes,
+// and quote hidden by an instance variable of that name, at every send (the
+// second send follows a remembered lookup).
+TEST_F(ObjectsTest, QuotedFormsOfASendTable) {
+    const ObjectCase cases[] = {
+        {"(A 'answer 'echo '(p) '(p)) (list (a 'echo '(1 2)) (a 'echo 'nil) (a 'echo '5))",
+         "((1 2) nil 5)"                                                                                                                     },
+        {"(A 'answer 'echo '(p) '(p)) (a 'echo ':k)",                                        "error: too few arguments - (quote :k)"         },
+        {"(A 'answer 'echo '(p) '(p)) (a 'echo (quote 1 2))",
+         "error: too many arguments - (quote 1 2)"                                                                                           },
+        {"(A 'answer 'getx '() '('quoted)) (a 'getx)",                                       "quoted"                                        },
+        {"(a 'setx 5) (a (quote getx))",                                                     "5"                                             },
+        {"(a (quote :show))",                                                                "error: too few arguments - (quote :show)"      },
+        {"(a (quote getx extra))",                                                           "error: too many arguments - (quote getx extra)"},
+        {"(a (quote 5))",                                                                    "error: bad argument type - (a (quote 5))"      },
+        {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
+         "(setq q (Q 'new)) (q 'try)",                                              "error: bad function - (quote try)"             },
+        {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
+         "(Q 'answer 'set '() '((setq quote car) (self 'try)))"
+         "(Q 'answer 'got '() '(42)) (setq q (Q 'new)) (setq try '(got)) (q 'set)", "42"                                            },
+    };
+    for (const ObjectCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        InterpTest::SetUp();
+        define_a();
+        EXPECT_EQ(eval_text(c.text), c.expected);
     }
 }
 
