@@ -24,8 +24,22 @@ Node *console_input() {
 
 } // namespace
 
+namespace {
+
+// The nodes of the start-up go to the static area (see begin_static_nodes);
+// the fill ends however the start-up ends, an error that leaves it included.
+struct StaticNodeFill {
+    StaticNodeFill() { begin_static_nodes(); }
+    ~StaticNodeFill() { end_static_nodes(); }
+    StaticNodeFill(const StaticNodeFill &) = delete;
+    StaticNodeFill &operator=(const StaticNodeFill &) = delete;
+};
+
+} // namespace
+
 void init_interpreter() {
     init_memory();
+    StaticNodeFill fill;
     init_symbols();
     if (!init_trace_stack())
         lisp_abort("insufficient memory");
