@@ -116,10 +116,16 @@ struct RememberedMethod {
 constexpr unsigned REMEMBERED_METHODS = 256; // a power of two
 RememberedMethod remembered_methods[REMEMBERED_METHODS];
 
+// Classes made one after another lie a few nodes apart, so the class's
+// address is mixed in by a multiplication: two classes answering the same
+// selector then fall in different slots however close they lie (the top
+// eight bits of the product are the slot).
 inline unsigned method_slot(Node *cls, Node *selector) {
-    auto bits =
-        reinterpret_cast<std::uintptr_t>(selector) ^ (reinterpret_cast<std::uintptr_t>(cls) >> 5);
-    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_METHODS - 1);
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(selector) >> 3;
+    bits ^= (reinterpret_cast<std::uintptr_t>(cls) >> 3) * 0x9E3779B97F4A7C15ull;
+    bits *= 0xBF58476D1CE4E5B9ull;
+    static_assert(REMEMBERED_METHODS == 256, "the slot is the product's top eight bits");
+    return static_cast<unsigned>(bits >> 56);
 }
 
 } // namespace
