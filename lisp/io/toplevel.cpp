@@ -39,15 +39,22 @@ struct StaticNodeFill {
 
 void init_interpreter() {
     init_memory();
-    StaticNodeFill fill;
-    init_symbols();
-    if (!init_trace_stack())
-        lisp_abort("insufficient memory");
-    break_level = 0;
-    init_objects();
-    install_builtins();
-    init_symbol_builtins();
-    init_startup_symbols();
+    {
+        StaticNodeFill fill;
+        init_symbols();
+        if (!init_trace_stack())
+            lisp_abort("insufficient memory");
+        break_level = 0;
+        init_objects();
+        install_builtins();
+        init_symbol_builtins();
+        init_startup_symbols();
+    }
+    // The heap is still empty: its first segment is added here, without the
+    // collection that would find nothing free.  When it cannot be had, the
+    // first allocation tries again.
+    if (segment_count == 0)
+        add_segment();
 }
 
 void print_value_line(Node *value) {

@@ -110,10 +110,8 @@ static void grow_full_heap() {
 Node *new_node_collecting(NodeType tag) {
     // Start-up takes the static area's nodes while it has any; they are
     // never freed, so no collection needs to run for them.
-    if (static_nodes_filling) [[unlikely]] {
-        if (Node *node = take_static_node(tag))
-            return node;
-    }
+    if (static_nodes_filling && free_list) [[unlikely]]
+        return take_free_node(tag);
 #ifdef ORVEL_GC_STRESS
     if (gc_stress_active)
         collect_garbage();
@@ -378,6 +376,7 @@ static void sweep_segments() {
 }
 
 void collect_garbage() {
+    end_static_nodes(); // the sweep below rebuilds the heap's own free list
     mark_symbol_roots();
     mark_binding_roots();
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
@@ -547,7 +546,7 @@ static void close_node_file(Node *node) {
 }
 
 void close_open_files() {
-    for (long i = 0; i < static_node_top; ++i)
+    for (long i = static_file_nodes_from; i < static_file_nodes_to; ++i)
         close_node_file(&static_nodes[i]);
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);

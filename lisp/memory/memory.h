@@ -311,14 +311,17 @@ constexpr long STATIC_NODE_COUNT = 2048;
 extern Node *static_nodes;        // the area, or NULL when it could not be had
 extern long static_node_top;      // nodes in use, from the area's start
 extern bool static_nodes_filling; // between begin_static_nodes and end_static_nodes
-void init_static_nodes();         // by init_memory: obtains the area once, empties it
+// The FPTR nodes of the area (the console's streams) lie at the indexes from
+// static_file_nodes_from up to static_file_nodes_to: close_open_files looks
+// there only.  Both are 0 when there is none.
+extern long static_file_nodes_from;
+extern long static_file_nodes_to;
+void init_static_nodes(); // by init_memory: obtains the area once, empties it
 // Start-up allocates from the area between these two calls; begin only on a
-// heap that has no segment yet (right after init_memory).
+// heap that has no segment yet (right after init_memory).  While the fill
+// lasts the free list is the area's, and free_count means nothing.
 void begin_static_nodes();
 void end_static_nodes();
-// The next node of the area, tagged, both cells NIL; NULL when not filling
-// or the area is full.
-Node *take_static_node(NodeType tag);
 // Collector roots: the heap nodes held in the cells of the area's nodes.
 void mark_static_nodes();
 

@@ -116,16 +116,16 @@ struct RememberedMethod {
 constexpr unsigned REMEMBERED_METHODS = 256; // a power of two
 RememberedMethod remembered_methods[REMEMBERED_METHODS];
 
-// Classes made one after another lie a few nodes apart, so the class's
-// address is mixed in by a multiplication: two classes answering the same
-// selector then fall in different slots however close they lie (the top
-// eight bits of the product are the slot).
+// Classes made one after another lie a few nodes apart: the slot is the sum
+// of the class's address in 8-byte units and an odd multiple of the
+// selector's, so classes within 256 nodes of each other that answer one
+// selector never share a slot (a node is 3 units, prime to 256).  A sum
+// also keeps which lookups share a slot the same wherever the system places
+// the heap as a whole.
 inline unsigned method_slot(Node *cls, Node *selector) {
-    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(selector) >> 3;
-    bits ^= (reinterpret_cast<std::uintptr_t>(cls) >> 3) * 0x9E3779B97F4A7C15ull;
-    bits *= 0xBF58476D1CE4E5B9ull;
-    static_assert(REMEMBERED_METHODS == 256, "the slot is the product's top eight bits");
-    return static_cast<unsigned>(bits >> 56);
+    std::uintptr_t bits = (reinterpret_cast<std::uintptr_t>(cls) >> 3) +
+                          (reinterpret_cast<std::uintptr_t>(selector) >> 3) * 0x9E3779B1u;
+    return static_cast<unsigned>(bits) & (REMEMBERED_METHODS - 1);
 }
 
 } // namespace

@@ -15,16 +15,17 @@ bool in_static_area(const Node *n) {
 
 TEST_F(StaticNodesTest, StartUpNodesLieOutsideTheSegments) {
     ASSERT_NE(static_nodes, nullptr);
-    // Start-up took no heap node, so the heap has no segment yet.
-    EXPECT_EQ(segment_count, 0);
-    EXPECT_EQ(node_count, 0);
+    // Start-up took no heap node: its first segment is all free.
+    EXPECT_EQ(segment_count, 1);
+    EXPECT_EQ(free_count, 1000);
+    EXPECT_EQ(collection_count, 0);
     for (Node *n : {car_symbol, car_symbol->value, car_symbol->sym_info, car_symbol->sym_info->car,
                     symbol_table, true_symbol, standard_output_symbol->value, sym("Object"),
                     sym("Object")->value})
         EXPECT_TRUE(in_static_area(n));
     // A symbol made after start-up is a heap node.
     EXPECT_FALSE(in_static_area(sym("made-later")));
-    EXPECT_EQ(segment_count, 1);
+    EXPECT_EQ(node_count - free_count, 4); // the symbol, its name, sym_info, oblist cons
     EXPECT_TRUE(verify_heap());
 }
 
@@ -51,7 +52,7 @@ TEST_F(StaticNodesTest, SegmentsHoldOnlyTheProgramsData) {
         GTEST_SKIP() << "every allocation collects";
     EXPECT_EQ(eval_text("(dotimes (i 300) (cons i i)) t"), "t");
     EXPECT_EQ(segment_count, 1);
-    EXPECT_EQ(collection_count, 1); // the one that obtained the first segment
+    EXPECT_EQ(collection_count, 0);
 }
 
 // A fresh start refills the area from its beginning (nothing is kept from
