@@ -116,16 +116,10 @@ struct RememberedMethod {
 constexpr unsigned REMEMBERED_METHODS = 256; // a power of two
 RememberedMethod remembered_methods[REMEMBERED_METHODS];
 
-// Classes made one after another lie a few nodes apart: the slot is the sum
-// of the class's address in 8-byte units and an odd multiple of the
-// selector's, so classes within 256 nodes of each other that answer one
-// selector never share a slot (a node is 3 units, prime to 256).  A sum
-// also keeps which lookups share a slot the same wherever the system places
-// the heap as a whole.
 inline unsigned method_slot(Node *cls, Node *selector) {
-    std::uintptr_t bits = (reinterpret_cast<std::uintptr_t>(cls) >> 3) +
-                          (reinterpret_cast<std::uintptr_t>(selector) >> 3) * 0x9E3779B1u;
-    return static_cast<unsigned>(bits) & (REMEMBERED_METHODS - 1);
+    auto bits =
+        reinterpret_cast<std::uintptr_t>(selector) ^ (reinterpret_cast<std::uintptr_t>(cls) >> 5);
+    return static_cast<unsigned>((bits >> 3) ^ (bits >> 11)) & (REMEMBERED_METHODS - 1);
 }
 
 } // namespace
