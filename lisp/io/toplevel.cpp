@@ -24,16 +24,37 @@ Node *console_input() {
 
 } // namespace
 
+namespace {
+
+// The nodes of the start-up go to the static area (see begin_static_nodes);
+// the fill ends however the start-up ends, an error that leaves it included.
+struct StaticNodeFill {
+    StaticNodeFill() { begin_static_nodes(); }
+    ~StaticNodeFill() { end_static_nodes(); }
+    StaticNodeFill(const StaticNodeFill &) = delete;
+    StaticNodeFill &operator=(const StaticNodeFill &) = delete;
+};
+
+} // namespace
+
 void init_interpreter() {
     init_memory();
-    init_symbols();
-    if (!init_trace_stack())
-        lisp_abort("insufficient memory");
-    break_level = 0;
-    init_objects();
-    install_builtins();
-    init_symbol_builtins();
-    init_startup_symbols();
+    {
+        StaticNodeFill fill;
+        init_symbols();
+        if (!init_trace_stack())
+            lisp_abort("insufficient memory");
+        break_level = 0;
+        init_objects();
+        install_builtins();
+        init_symbol_builtins();
+        init_startup_symbols();
+    }
+    // The heap is still empty: its first segment is added here, without the
+    // collection that would find nothing free.  When it cannot be had, the
+    // first allocation tries again.
+    if (segment_count == 0)
+        add_segment();
 }
 
 void print_value_line(Node *value) {

@@ -61,6 +61,8 @@ static bool release_node(Node *node) {
 // Gives a previous heap back before a fresh start.  The program initialises
 // once; only tests start over, and they must not leak the old heap.
 static void release_heap() {
+    for (long i = 0; i < static_node_top; ++i)
+        release_node(&static_nodes[i]);
     while (segment_list) {
         Segment *segment = segment_list;
         Node *node = segment_nodes(segment);
@@ -82,6 +84,7 @@ void init_memory() {
     protect_top = nullptr;
     file_output_lost = false;
     init_argument_cells();
+    init_static_nodes();
     init_stack_guard();
     // Lookups remembered over the old heap name nodes that are gone.
     if (class_lookups_stale_hook)
@@ -105,6 +108,10 @@ static void grow_full_heap() {
 }
 
 Node *new_node_collecting(NodeType tag) {
+    // Start-up takes the static area's nodes while it has any; they are
+    // never freed, so no collection needs to run for them.
+    if (static_nodes_filling && free_list) [[unlikely]]
+        return take_free_node(tag);
 #ifdef ORVEL_GC_STRESS
     if (gc_stress_active)
         collect_garbage();
@@ -369,11 +376,13 @@ static void sweep_segments() {
 }
 
 void collect_garbage() {
+    end_static_nodes(); // the sweep below rebuilds the heap's own free list
     mark_symbol_roots();
     mark_binding_roots();
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
     mark_argument_cells();
+    mark_static_nodes();
     check_list_indexes_after_marking();
     sweep_segments();
     clear_argument_cell_bits();
@@ -416,6 +425,9 @@ bool add_segment() {
     return true;
 }
 
+// Nodes, Free nodes and Segments count the heap's segments only, Total their
+// bytes, string space and the trace stack: the static area of the start-up
+// nodes and the argument cells are in none of them.
 void print_memory_stats() {
     std::printf("Nodes:       %ld\n", node_count);
     std::printf("Free nodes:  %ld\n", free_count);
@@ -427,6 +439,11 @@ void print_memory_stats() {
 
 bool verify_heap() {
     long nodes = 0, segments = 0, free_nodes = 0;
+    for (long i = 0; i < static_node_top; ++i) {
+        const Node &node = static_nodes[i];
+        if (node.gc_bits != GC_MARK || node.tag == FREE || node.tag >= NODE_TYPE_LIMIT)
+            return false;
+    }
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         ++segments;
         nodes += segment->node_count;
@@ -523,13 +540,18 @@ bool close_fptr_file(Node *fptr) {
     return !(failed && fptr->file_mode == FILE_OUTPUT);
 }
 
+static void close_node_file(Node *node) {
+    if (node->tag == FPTR && node->file && !is_process_stream(node->file) && !close_fptr_file(node))
+        file_output_lost = true;
+}
+
 void close_open_files() {
+    for (long i = static_file_nodes_from; i < static_file_nodes_to; ++i)
+        close_node_file(&static_nodes[i]);
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);
         for (long i = 0; i < segment->node_count; ++i)
-            if (node[i].tag == FPTR && node[i].file && !is_process_stream(node[i].file) &&
-                !close_fptr_file(&node[i]))
-                file_output_lost = true;
+            close_node_file(&node[i]);
     }
 }
 

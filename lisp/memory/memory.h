@@ -31,7 +31,8 @@ enum NodeType : std::uint8_t {
 };
 constexpr int NODE_TYPE_LIMIT = 9; // tags 1..8 are valid in a live node
 
-// Collector flag bits of gc_bits; both are 0 outside a collection.
+// Collector flag bits of gc_bits; both are 0 outside a collection, except
+// that a node of the static area (see below) keeps GC_MARK for good.
 enum GcBit : std::uint8_t {
     GC_MARK = 1, // node reached in this collection
     GC_LEFT = 2, // while marking: the left cell holds the reversed link
@@ -292,6 +293,37 @@ Node *heap_copy_of_arguments(Node *list);
 void init_argument_cells();      // by init_memory: obtains the area once, empties it
 void mark_argument_cells();      // collector roots: the cells in use
 void clear_argument_cell_bits(); // after the sweep
+
+// ---- Static nodes ---------------------------------------------------------
+// The nodes start-up makes (the built-ins' symbols, print names and SUBR
+// nodes, the oblist's conses, the start-up symbols and classes) live as long
+// as the run and are reached by every collection.  They are taken from a
+// fixed area outside every segment instead of the heap, so the segments hold
+// only the program's data and a program's first collections come that much
+// later.  The area's nodes are marked through like any others (a symbol's
+// value may be a heap node), by a pass over the area that takes their cells
+// as roots, but never swept or freed; stores into its conses
+// go through set_car and set_cdr as for any cons.  The area is obtained once,
+// by the first init_memory, and refilled by each start-up; when it cannot be
+// had, or start-up makes more nodes than it holds, the rest come from the
+// heap as before, so nothing but speed depends on it.
+constexpr long STATIC_NODE_COUNT = 2048;
+extern Node *static_nodes;        // the area, or NULL when it could not be had
+extern long static_node_top;      // nodes in use, from the area's start
+extern bool static_nodes_filling; // between begin_static_nodes and end_static_nodes
+// The FPTR nodes of the area (the console's streams) lie at the indexes from
+// static_file_nodes_from up to static_file_nodes_to: close_open_files looks
+// there only.  Both are 0 when there is none.
+extern long static_file_nodes_from;
+extern long static_file_nodes_to;
+void init_static_nodes(); // by init_memory: obtains the area once, empties it
+// Start-up allocates from the area between these two calls; begin only on a
+// heap that has no segment yet (right after init_memory).  While the fill
+// lasts the free list is the area's, and free_count means nothing.
+void begin_static_nodes();
+void end_static_nodes();
+// Collector roots: the heap nodes held in the cells of the area's nodes.
+void mark_static_nodes();
 
 // ---- Files of FPTR nodes ------------------------------------------------
 // Closes the node's file and leaves the node closed (file NULL).  The

@@ -117,8 +117,12 @@ TEST_F(AllocationFailureTest, NoTraceStackEndsTheStartUp) {
         {
             dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
             long before = allocations_made();
+            // The requests start-up makes before the trace stack's: its
+            // first symbols go to the static node area.
             init_memory();
+            begin_static_nodes();
             init_symbols();
+            end_static_nodes();
             long trace_stack_request = allocations_made() - before + 1;
             std::free(trace_stack); // none yet, as in a fresh process
             trace_stack = nullptr;
