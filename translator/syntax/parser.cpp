@@ -1,6 +1,7 @@
 // Parser engine: table-driven LALR(1) parsing with error recovery through the error token.
 #include "syntax/parser.h"
 
+#include "codegen/codegen.h"
 #include "driver/diagnostics.h"
 #include "lexer/lexer.h"
 #include "syntax/grammar_actions.h"
@@ -31,9 +32,8 @@ uint16_t value_stack[STACK_SIZE];
     return entries;
 }
 
-} // namespace
-
-int parse_source() {
+// The parse loop; parse_source hands its procedure lines to the file.
+int parse_tokens() {
     // The top entries of the stacks; the start state is entered first.
     int16_t *top_state = state_stack;
     uint16_t *top_value = value_stack;
@@ -129,4 +129,12 @@ int parse_source() {
             return 1;
         chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
     }
+}
+
+} // namespace
+
+int parse_source() {
+    int status = parse_tokens();
+    flush_procedure_file();
+    return status;
 }
