@@ -1,5 +1,6 @@
 // Scanner: tokens and their tree leaves from the characters of a source.
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,12 @@ constexpr std::array<uint8_t, 257> build_all_classes() {
 constexpr std::array<uint8_t, 257> all_classes = build_all_classes();
 inline uint8_t char_class(int c) {
     return all_classes[c + 1];
+}
+// The class of a byte, 0..255: the fast path, which never holds the end of
+// input, indexes the table without moving the index first.
+inline uint8_t byte_class(int byte) {
+    assert(byte >= 0 && byte <= 255);
+    return (all_classes.data() + 1)[byte];
 }
 inline bool is_space(int c) {
     return char_class(c) & CC_SPACE;
@@ -561,7 +568,7 @@ constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
 int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
     FastPosition pos{input_next, input_end, source_line, source_column};
     int c = lookahead_char;
-    uint8_t cls = char_class(c);
+    uint8_t cls = byte_class(c);
     while (cls & CC_BLANK) {
         if (c == '#') {
             // The comment's printable text by runs, its other characters as
@@ -595,12 +602,12 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
             return 0; // the blank loop goes on (c is blank, so it loops again)
         }
         c = fast_char(pos);
-        cls = char_class(c);
+        cls = byte_class(c);
     }
     int code;
     if (cls & CC_IDENT_START) {
         const unsigned char *run = pos.next;
-        while (char_class(*run) & CC_IDENT)
+        while (byte_class(*run) & CC_IDENT)
             ++run;
         size_t rest = static_cast<size_t>(run - pos.next);
         if (run == pos.end || string_free + rest + 2 > string_limit) {
@@ -622,7 +629,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
     }
     if (cls & CC_DIGIT) {
         const unsigned char *run = pos.next;
-        while (char_class(*run) & CC_DIGIT)
+        while (byte_class(*run) & CC_DIGIT)
             ++run;
         size_t rest = static_cast<size_t>(run - pos.next);
         if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
