@@ -563,9 +563,9 @@ inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run,
 // expression (tokens.def).
 constexpr int LITERAL_FLAGS = TOKEN_BEGINS | TOKEN_ENDS;
 namespace literal_flags_check {
-constexpr int B = TOKEN_BEGINS;
-constexpr int E = TOKEN_ENDS;
-constexpr int BE = TOKEN_BEGINS | TOKEN_ENDS;
+[[maybe_unused]] constexpr int B = TOKEN_BEGINS;
+[[maybe_unused]] constexpr int E = TOKEN_ENDS;
+[[maybe_unused]] constexpr int BE = TOKEN_BEGINS | TOKEN_ENDS;
 #define TOKEN_SPECIAL(id, code, name, flags)                                                       \
     static_assert(TOKEN_##id == TOKEN_EOF || (flags) == LITERAL_FLAGS,                             \
                   "identifiers and literals begin and end an expression");
