@@ -40,8 +40,9 @@ void out_proc(const char *name);                    // "proc %s\n"
 extern std::int16_t last_line; // line of the last line record; kept across procedures
 
 // The procedure file's lines are buffered: this hands them to u1_stream.  Done
-// at the end of every procedure; callers that write lines outside
-// translate_procedure (tests) call it before reading the file.
+// when the buffer is full, at the end of every parse, and before every fatal
+// error ends the run; callers that write lines outside parse_source (tests)
+// call it before reading the file.
 void flush_procedure_file();
 // Flushes the procedure file, then ends the run through fatal_error.
 [[noreturn]] void codegen_fatal(const char *message);

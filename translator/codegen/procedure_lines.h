@@ -14,10 +14,13 @@
 // Included by codegen/codegen.h after the declarations these writers use.
 namespace procedure_lines {
 
-// A procedure's lines are gathered here and handed to the stream in large
-// blocks: one stream call per line would cost more than the translation.
-// The buffer is emptied at the end of every procedure and before codegen
-// ends the run with a fatal error, so the file never lacks a written line.
+// The procedures' lines are gathered here and handed to the stream in large
+// blocks: one stream call per line, or per procedure, would cost more than
+// forming the lines.  The buffer is emptied when it is full, at the end of
+// every parse and before any fatal error ends the run, so the file never
+// lacks a written line.  Only codegen_fatal stops the run while a procedure
+// is being translated, so at every other fatal error the buffer holds whole
+// procedures, as the file held when each procedure was written at its end.
 constexpr std::size_t BUFFER_BYTES = 1 << 16;
 constexpr std::size_t LINE_ROOM = 64; // an instruction line with its operand fits
 extern char buffer[BUFFER_BYTES];

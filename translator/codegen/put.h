@@ -36,9 +36,20 @@ inline char *decimal(char *p, long n) {
         std::memcpy(p, digit_pairs.text + 2 * v, 2);
         return p + 2;
     }
-    int length = 3;
-    for (unsigned long bound = 1000; length < 20 && v >= bound; bound *= 10)
-        ++length;
+    // Line numbers have up to five digits: those lengths are told by
+    // comparisons, longer numbers are counted.
+    int length;
+    if (v < 1000) {
+        length = 3;
+    } else if (v < 10000) {
+        length = 4;
+    } else if (v < 100000) {
+        length = 5;
+    } else {
+        length = 6;
+        for (unsigned long bound = 1000000; length < 20 && v >= bound; bound *= 10)
+            ++length;
+    }
     char *end = p + length;
     char *q = end;
     while (v >= 100) {

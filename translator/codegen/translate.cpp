@@ -584,7 +584,6 @@ void translate_procedure(TreeRef proc) {
     line_of(child(proc, 4));
     out_op(INSTR_PFAIL);
     out_op(INSTR_END);
-    flush_procedure_file();
 
     if (silent_flag == 0)
         std::fprintf(stderr, "  %s (%u/%d)\n", name, static_cast<unsigned>(tree_words_used()),

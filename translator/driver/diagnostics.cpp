@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codegen/codegen.h"
+#include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "symtab/symtab.h"
 
@@ -70,6 +72,9 @@ void warning_at_token(const char *message, const char *text) {
 }
 
 void fatal_error(const char *message) {
+    // The procedures translated so far reach the procedure file.
+    if (u1_stream != nullptr)
+        flush_procedure_file();
     print_prefix();
     std::fprintf(stderr, "line %d: %s\n", source_line, message);
     std::fflush(nullptr);

@@ -1,5 +1,6 @@
 // Scanner: tokens and their tree leaves from the characters of a source.
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,12 @@ constexpr std::array<uint8_t, 257> build_all_classes() {
 constexpr std::array<uint8_t, 257> all_classes = build_all_classes();
 inline uint8_t char_class(int c) {
     return all_classes[c + 1];
+}
+// The class of a byte, 0..255: the fast path, which never holds the end of
+// input, indexes the table without moving the index first.
+inline uint8_t byte_class(int byte) {
+    assert(byte >= 0 && byte <= 255);
+    return (all_classes.data() + 1)[byte];
 }
 inline bool is_space(int c) {
     return char_class(c) & CC_SPACE;
@@ -551,39 +558,90 @@ inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run,
     return text;
 }
 
+// The flags of identifiers and of the literals the fast path takes, known
+// here so that those tokens need no table lookup: they begin and end an
+// expression (tokens.def).
+constexpr int LITERAL_FLAGS = TOKEN_BEGINS | TOKEN_ENDS;
+namespace literal_flags_check {
+[[maybe_unused]] constexpr int B = TOKEN_BEGINS;
+[[maybe_unused]] constexpr int E = TOKEN_ENDS;
+[[maybe_unused]] constexpr int BE = TOKEN_BEGINS | TOKEN_ENDS;
+#define TOKEN_SPECIAL(id, code, name, flags)                                                       \
+    static_assert(TOKEN_##id == TOKEN_EOF || (flags) == LITERAL_FLAGS,                             \
+                  "identifiers and literals begin and end an expression");
+#define TOKEN_RESERVED(id, spelling, flags)
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind)
+#include "lexer/tokens.def"
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
+} // namespace literal_flags_check
+
+// For every first byte, bit n set when a reserved word of n letters begins
+// with it (the same test as may_be_reserved), so the fast path tests an
+// identifier in one lookup without a range test of its first byte.
+constexpr std::array<uint16_t, 256> build_reserved_masks() {
+    std::array<uint16_t, 256> masks{};
+    const char *const words[] = {
+#define TOKEN_SPECIAL(id, code, name, flags)
+#define TOKEN_RESERVED(id, spelling, flags) spelling,
+#define TOKEN_OPERATOR(id, spelling, flags, binary, kind)
+#include "lexer/tokens.def"
+#undef TOKEN_SPECIAL
+#undef TOKEN_RESERVED
+#undef TOKEN_OPERATOR
+    };
+    for (const char *word : words) {
+        size_t length = 0;
+        while (word[length] != 0)
+            ++length;
+        if (length < 16)
+            masks[static_cast<unsigned char>(word[0])] |= static_cast<uint16_t>(1u << length);
+    }
+    return masks;
+}
+constexpr std::array<uint16_t, 256> reserved_masks = build_reserved_masks();
+inline bool fast_may_be_reserved(unsigned char first, size_t length) {
+    return length < 16 && (reserved_masks[first] >> length & 1) != 0;
+}
+
 // Bytes an operator may need after its first character.
 constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
 
-// One token by the fast path, or 0 when the general scanner must go on (the
-// position committed).  Counts the line ends passed like the blank loop;
+// One token by the fast path, with its flags, or 0 when the general scanner
+// must go on (the position committed).  Counts the line ends passed like the blank loop;
 // in_comment tells the general scanner that the buffer ended inside a comment.
 // Called only when scanner_detour is clear.
-int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
+int fast_token(int &newlines, int16_t &previous_line, bool &in_comment, int &flags) {
     FastPosition pos{input_next, input_end, source_line, source_column};
     int c = lookahead_char;
-    uint8_t cls = char_class(c);
+    uint8_t cls = byte_class(c);
     while (cls & CC_BLANK) {
-        if (c == '#') {
-            // The comment's printable text by runs, its other characters as
-            // next_char takes them, up to the line end.
-            for (;;) {
-                const unsigned char *run = pos.next;
-                while (*run >= ' ')
-                    ++run;
-                pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
-                pos.next = run;
-                if (run == pos.end) {
-                    in_comment = true;
-                    fast_commit(pos, c);
-                    return 0; // the general scanner goes on in the comment
+        // A space, the most frequent blank, needs neither test below.
+        if (c != ' ') {
+            if (c == '#') {
+                // The comment's printable text by runs, its other characters as
+                // next_char takes them, up to the line end.
+                for (;;) {
+                    const unsigned char *run = pos.next;
+                    while (*run >= ' ')
+                        ++run;
+                    pos.column =
+                        static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+                    pos.next = run;
+                    if (run == pos.end) {
+                        in_comment = true;
+                        fast_commit(pos, c);
+                        return 0; // the general scanner goes on in the comment
+                    }
+                    c = fast_char(pos);
+                    if (c == '\n')
+                        break;
                 }
-                c = fast_char(pos);
-                if (c == '\n')
-                    break;
             }
+            if (c == '\n')
+                newlines++;
         }
-        if (c == '\n')
-            newlines++;
         // a run of spaces
         const unsigned char *run = pos.next;
         while (*run == ' ')
@@ -595,12 +653,12 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
             return 0; // the blank loop goes on (c is blank, so it loops again)
         }
         c = fast_char(pos);
-        cls = char_class(c);
+        cls = byte_class(c);
     }
     int code;
     if (cls & CC_IDENT_START) {
         const unsigned char *run = pos.next;
-        while (char_class(*run) & CC_IDENT)
+        while (byte_class(*run) & CC_IDENT)
             ++run;
         size_t rest = static_cast<size_t>(run - pos.next);
         if (run == pos.end || string_free + rest + 2 > string_limit) {
@@ -610,19 +668,21 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         char *text = take_token_run(pos, c, run, previous_line);
         size_t length = rest + 1;
         const TokenEntry *reserved = nullptr;
-        if (may_be_reserved(static_cast<unsigned char>(c), length))
+        if (fast_may_be_reserved(static_cast<unsigned char>(c), length))
             reserved = reserved_word_in_space(text, length);
         if (reserved != nullptr) {
             token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
+            flags = token_flags_of_token(reserved->code);
             return reserved->code;
         }
         uint16_t name = intern_text(static_cast<int>(length + 1));
         token_leaf = make_node1(NK_IDENT, token_line, token_column, name);
+        flags = LITERAL_FLAGS;
         return TOKEN_IDENT;
     }
     if (cls & CC_DIGIT) {
         const unsigned char *run = pos.next;
-        while (char_class(*run) & CC_DIGIT)
+        while (byte_class(*run) & CC_DIGIT)
             ++run;
         size_t rest = static_cast<size_t>(run - pos.next);
         if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
@@ -633,6 +693,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         take_token_run(pos, c, run, previous_line);
         uint16_t name = intern_text(static_cast<int>(rest + 2));
         token_leaf = make_node1(NK_INT, token_line, token_column, name);
+        flags = LITERAL_FLAGS;
         return TOKEN_INTLIT;
     }
     if (c == '"' || c == '\'') {
@@ -660,6 +721,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
         bool is_string = c == '"';
         token_leaf = make_node2(is_string ? NK_STR : NK_CSET, token_line, token_column, name,
                                 static_cast<uint16_t>(length));
+        flags = LITERAL_FLAGS;
         return is_string ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
     }
     if (pos.end - pos.next < FAST_OPERATOR_ROOM) {
@@ -693,6 +755,7 @@ int fast_token(int &newlines, int16_t &previous_line, bool &in_comment) {
     fast_commit(pos, row->action == OP_KEEP ? c : ' ');
     code = row->target;
     token_leaf = make_node1(NK_OP, token_line, token_column, static_cast<uint16_t>(code));
+    flags = token_flags_of_token(code);
     return code;
 }
 
@@ -812,10 +875,11 @@ int next_token() {
     int newlines = 0;
     int16_t previous_line;
     bool in_comment = false;
-    int code = fast_token(newlines, previous_line, in_comment);
+    int flags;
+    int code = fast_token(newlines, previous_line, in_comment, flags);
     if (code == 0)
         return general_token(newlines, in_comment);
-    int flags = token_flags_of_token(code); // the fast path returns no other codes
+
     if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
         return insert_semicolon(code, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;

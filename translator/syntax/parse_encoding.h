@@ -39,6 +39,16 @@ inline int parse_column_of_token(int token) {
     assert(token >= 0 && token <= TOKEN_LAST);
     return parse_columns.column[token];
 }
+// The code of a token's column, the inverse of parse_column_of_token: the
+// parser keeps only the column of its lookahead.
+constexpr int parse_token_of_column(int column) {
+    return column == 0 ? TOKEN_ENDMARK : column - 2 + TOKEN_FIRST;
+}
+static_assert(parse_token_of_column(parse_column_of(TOKEN_ENDMARK)) == TOKEN_ENDMARK &&
+                  parse_token_of_column(parse_column_of(TOKEN_ERROR)) == TOKEN_ERROR &&
+                  parse_token_of_column(parse_column_of(TOKEN_FIRST)) == TOKEN_FIRST &&
+                  parse_token_of_column(parse_column_of(TOKEN_LAST)) == TOKEN_LAST,
+              "a token's column names its code");
 static_assert(PARSE_COLUMNS == 114, "end marker, error token, 111 tokens, any other code");
 
 // Action entries: s + 1 shifts to state s; -p reduces by production p;

@@ -1,15 +1,18 @@
 // Parser engine: table-driven LALR(1) parsing with error recovery through the error token.
 #include "syntax/parser.h"
 
+#include "codegen/codegen.h"
 #include "driver/diagnostics.h"
 #include "lexer/lexer.h"
 #include "syntax/grammar_actions.h"
 #include "syntax/parse_tables.h"
+#include "syntax/productions.h"
 #include "syntax/tree.h"
 
 namespace {
 
 constexpr int STACK_SIZE = 500;
+static_assert(PRODUCTION_COUNT < -PARSE_ACCEPT - 1, "every reduction lies below the accept action");
 constexpr int ERROR_COLUMN = parse_column_of(PARSE_ERROR_TOKEN);
 // Tokens to shift after a syntax error before the next one is reported.
 constexpr int ERROR_SHIFTS = 3;
@@ -29,19 +32,17 @@ uint16_t value_stack[STACK_SIZE];
     return entries;
 }
 
-} // namespace
-
-int parse_source() {
+// The parse loop; parse_source hands its procedure lines to the file.
+int parse_tokens() {
     // The top entries of the stacks; the start state is entered first.
     int16_t *top_state = state_stack;
     uint16_t *top_value = value_stack;
     int16_t *const last_state = state_stack + STACK_SIZE - 1;
     int state = 0;      // current state, held in *top_state too
     int error_flag = 0; // tokens still to shift before reporting again
-    // The lookahead: its code, its column in parse_action and its class in
-    // parse_chain, PARSE_CHAIN_NO_LOOKAHEAD while none is in hand.  Its leaf
-    // is token_leaf until the next token is read.
-    int lookahead = 0;
+    // The lookahead: its column in parse_action (which names its code) and
+    // its class in parse_chain, PARSE_CHAIN_NO_LOOKAHEAD while none is in
+    // hand.  Its leaf is token_leaf until the next token is read.
     int column = 0;
     int chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
     state_stack[0] = 0;
@@ -54,8 +55,10 @@ int parse_source() {
         if (chain_class != PARSE_CHAIN_NO_LOOKAHEAD) {
             action = parse_action[state][column];
         } else if ((action = parse_default[state]) == 0) { // the state reads
-            lookahead = next_token();
-            column = parse_column_of_token(lookahead);
+            column = parse_column_of_token(next_token());
+            // The state is taken back from the stack rather than kept
+            // across the scanner's call, which would save and restore it.
+            state = *top_state;
             chain_class = parse_chain_class[column];
             action = parse_action[state][column];
         }
@@ -71,6 +74,25 @@ int parse_source() {
                 --error_flag;
             continue;
         }
+        // A reduction, the most frequent action after a shift, is told by
+        // one range test: -action from 1 to -PARSE_ACCEPT - 1.
+        if (static_cast<unsigned>(-action - 1) < static_cast<unsigned>(-PARSE_ACCEPT - 1)) {
+            int production = -action;
+            int length = production_length[production];
+            top_state -= length;
+            top_value -= length;
+            // The goto row is found before the action's call, so that only
+            // it, not the production and the state below, is kept across it.
+            int chain_row = parse_next[*top_state][production_left[production]];
+            uint16_t value = reduce_action(production, top_value + 1);
+            state = parse_chain[chain_row + chain_class];
+            if (top_state == last_state)
+                fatal_error("yacc stack overflow");
+            *++top_state = static_cast<int16_t>(state);
+            *++top_value = value;
+            continue;
+        }
+
         if (action <= -PARSE_UNIT_BASE) {
             // A one-symbol production without action: its left side takes
             // the symbol's place with the same value, and the chain of such
@@ -82,25 +104,12 @@ int parse_source() {
         }
         if (action == PARSE_ACCEPT)
             return 0;
-        if (action < 0) { // reduce
-            int production = -action;
-            int length = production_length[production];
-            top_state -= length;
-            top_value -= length;
-            uint16_t value = reduce_action(production, top_value + 1);
-            state = parse_chain[parse_next[*top_state][production_left[production]] + chain_class];
-            if (top_state == last_state)
-                fatal_error("yacc stack overflow");
-            *++top_state = static_cast<int16_t>(state);
-            *++top_value = value;
-            continue;
-        }
 
         // A syntax error (only in states that read, so with a lookahead in
         // hand): reported unless fewer than three tokens were shifted since
         // the last one.
         if (error_flag == 0)
-            syntax_error(lookahead, token_leaf, state);
+            syntax_error(parse_token_of_column(column), token_leaf, state);
         if (error_flag < ERROR_SHIFTS) {
             error_flag = ERROR_SHIFTS;
             long entries = entries_to_resume(top_state - state_stack + 1);
@@ -116,8 +125,16 @@ int parse_source() {
             continue;
         }
         // Still recovering: drop the lookahead, but never the end marker.
-        if (lookahead == 0)
+        if (column == parse_column_of(TOKEN_ENDMARK))
             return 1;
         chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
     }
+}
+
+} // namespace
+
+int parse_source() {
+    int status = parse_tokens();
+    flush_procedure_file();
+    return status;
 }

@@ -13,13 +13,6 @@ void tree_space_full() {
     fatal_error("out of tree space");
 }
 
-TreeRef make_bare(int kind) {
-    assert(kind == NK_EMPTY);
-    TreeRef n = take_tree_words(1);
-    tree_base[n] = static_cast<uint16_t>(kind);
-    return n;
-}
-
 void reset_tree_space() {
     tree_free = 0;
 }

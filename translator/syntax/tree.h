@@ -78,7 +78,13 @@ inline TreeRef start_tree_node(uint32_t words, int kind, int line, int column) {
     return n;
 }
 
-TreeRef make_bare(int kind);
+// A node of its kind word alone (NK_EMPTY, which has no position).
+inline TreeRef make_bare(int kind) {
+    assert(kind == NK_EMPTY);
+    TreeRef n = take_tree_words(1);
+    tree_base[n] = static_cast<uint16_t>(kind);
+    return n;
+}
 inline TreeRef make_node0(int kind, int line, int column) {
     return start_tree_node(3, kind, line, column);
 }
