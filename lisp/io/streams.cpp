@@ -169,13 +169,13 @@ Node *printed_codes(Node *expr, bool escape) {
 // process's standard output, so reports stay visible.
 void stream_putc(Node *stream, int ch) {
     ++output_count;
+    if (stream == &capture_stream) {
+        capture_code(ch);
+        return;
+    }
     if (!stream)
         return;
     if (stream->tag == LIST) {
-        if (stream == &capture_stream) {
-            capture_code(ch);
-            return;
-        }
         ProtectCell queue, cons;
         ProtectScope scope(queue, cons);
         queue.value = stream;
