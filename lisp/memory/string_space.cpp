@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+// Under AddressSanitizer a kept block is marked unaddressable until it is
+// handed out again, so a text used after it was given back is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define ORVEL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
@@ -25,7 +27,10 @@ namespace {
 // up to STRING_CLASS_LIMIT.  A block given back goes onto the free list of
 // its size and is handed out again before the system is asked, so a loop
 // that makes and drops strings settles into reusing the same blocks.
-// Longer texts go to the system allocator and back each time.
+// Longer texts go to the system allocator and back each time.  Kept blocks
+// are not given back to the system (only release_kept_strings does): they
+// are as many as the most short strings alive at once, which the node
+// ceiling bounds, since every owned text belongs to one STR node.
 constexpr std::size_t STRING_CLASS_STEP = 16;
 constexpr std::size_t STRING_CLASS_LIMIT = 128;
 constexpr std::size_t STRING_CLASS_COUNT = STRING_CLASS_LIMIT / STRING_CLASS_STEP;
@@ -60,7 +65,9 @@ inline char *take_free_text(std::size_t string_class) {
 // A block of size bytes: a kept one, else one from the system; nullptr
 // when the system refuses.
 inline char *obtain_text(std::size_t size) {
-    if (size > STRING_CLASS_LIMIT)
+    // Compared as size - 1, so that a size of 0 (never asked for) goes to
+    // the system too rather than to a class below the first.
+    if (size - 1 >= STRING_CLASS_LIMIT)
         return static_cast<char *>(system_allocate(size, false));
     std::size_t string_class_of_size = string_class(size);
     if (char *kept = take_free_text(string_class_of_size))
