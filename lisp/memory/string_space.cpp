@@ -24,24 +24,26 @@ namespace {
 
 // Short texts (most strings the built-ins make: numbers, names, parts of
 // lines) come in blocks of a few sizes, a multiple of STRING_CLASS_STEP bytes
-// up to STRING_CLASS_LIMIT.  A block given back goes onto the free list of
-// its size and is handed out again before the system is asked, so a loop
-// that makes and drops strings settles into reusing the same blocks.
-// Longer texts go to the system allocator and back each time.  Kept blocks
-// are not given back to the system (only release_kept_strings does): they
-// are as many as the most short strings alive at once, which the node
-// ceiling bounds, since every owned text belongs to one STR node.
+// up to STRING_CLASS_LIMIT.  A block given back is kept with the others of
+// its size and handed out again before the system is asked, so a loop that
+// makes and drops strings settles into reusing the same blocks.  Longer
+// texts go to the system allocator and back each time.
 constexpr std::size_t STRING_CLASS_STEP = 16;
 constexpr std::size_t STRING_CLASS_LIMIT = 128;
 constexpr std::size_t STRING_CLASS_COUNT = STRING_CLASS_LIMIT / STRING_CLASS_STEP;
 
-// A free block holds the link to the next free block of its size.
-struct FreeText {
-    FreeText *next;
-};
-static_assert(sizeof(FreeText) <= STRING_CLASS_STEP, "a free block holds its link");
+// The blocks kept for each class, newest last.  The table lies outside the
+// blocks, so a kept block holds nothing the program still reads (and the
+// sanitizer's leak check finds every kept block through it).  A class keeps
+// at most KEPT_PER_CLASS blocks; more given back go to the system.
+constexpr std::size_t KEPT_PER_CLASS = 1024;
 
-FreeText *free_texts[STRING_CLASS_COUNT];
+struct KeptTexts {
+    std::size_t count;
+    char *blocks[KEPT_PER_CLASS];
+};
+
+KeptTexts kept_texts[STRING_CLASS_COUNT];
 
 // The class of a block for size bytes (1 .. STRING_CLASS_LIMIT).
 inline std::size_t string_class(std::size_t size) {
@@ -52,14 +54,14 @@ inline std::size_t class_bytes(std::size_t string_class) {
     return (string_class + 1) * STRING_CLASS_STEP;
 }
 
-// A kept block of the class, or nullptr when none is free.
-inline char *take_free_text(std::size_t string_class) {
-    FreeText *block = free_texts[string_class];
-    if (!block)
+// A kept block of the class, or nullptr when none is kept.
+inline char *take_kept_text(std::size_t string_class) {
+    KeptTexts &kept = kept_texts[string_class];
+    if (kept.count == 0)
         return nullptr;
+    char *block = kept.blocks[--kept.count];
     ORVEL_UNPOISON(block, class_bytes(string_class));
-    free_texts[string_class] = block->next;
-    return reinterpret_cast<char *>(block);
+    return block;
 }
 
 // A block of size bytes: a kept one, else one from the system; nullptr
@@ -70,7 +72,7 @@ inline char *obtain_text(std::size_t size) {
     if (size - 1 >= STRING_CLASS_LIMIT)
         return static_cast<char *>(system_allocate(size, false));
     std::size_t string_class_of_size = string_class(size);
-    if (char *kept = take_free_text(string_class_of_size))
+    if (char *kept = take_kept_text(string_class_of_size))
         return kept;
     return static_cast<char *>(system_allocate(class_bytes(string_class_of_size), false));
 }
@@ -110,20 +112,19 @@ void free_string(char *text) {
         return;
     }
     std::size_t string_class_of_size = string_class(size);
-    auto *block = reinterpret_cast<FreeText *>(text);
-    block->next = free_texts[string_class_of_size];
-    free_texts[string_class_of_size] = block;
-    ORVEL_POISON(block, class_bytes(string_class_of_size));
+    KeptTexts &kept = kept_texts[string_class_of_size];
+    if (kept.count == KEPT_PER_CLASS) {
+        std::free(text);
+        return;
+    }
+    kept.blocks[kept.count++] = text;
+    ORVEL_POISON(text, class_bytes(string_class_of_size));
 }
 
 void release_kept_strings() {
-    for (FreeText *&head : free_texts) {
-        while (head) {
-            FreeText *block = head;
-            ORVEL_UNPOISON(block, sizeof(FreeText));
-            head = block->next;
-            std::free(block);
-        }
+    for (KeptTexts &kept : kept_texts) {
+        while (kept.count > 0)
+            std::free(kept.blocks[--kept.count]);
     }
 }
 
