@@ -378,24 +378,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedLookupTest, ::testing::ValuesIn(changed_l
 // a class it frees, whose address a new class may take (all are forgotten
 // together).  A class whose only send runs a built-in method has only its
 // method lookup remembered, which the collection must notice by itself.
+// Each send is checked right after it is made: a later lookup may take its
+// place in the table.
 TEST_F(ObjectsTest, ACollectionForgetsTheLookupsOfFreedClasses) {
     ASSERT_EQ(eval_text("(setq v 0 A (Class 'new) K (Class 'new) M (Class 'new))"
-                        "(A 'answer 'getv '() '(v)) (K 'answer 'getv '() '(v))"
-                        "((A 'new) 'getv) ((K 'new) 'getv) ((M 'new) 'class) t"),
+                        "(A 'answer 'getv '() '(v)) (K 'answer 'getv '() '(v)) t"),
               "t");
     Node *a = value_of("A");
     Node *k = value_of("K");
     Node *m = value_of("M");
+    ASSERT_EQ(eval_text("((A 'new) 'getv)"), "0");
     ASSERT_TRUE(lookup_is_remembered(a, a, sym("v")));
-    ASSERT_TRUE(lookup_is_remembered(k, k, sym("v")));
-    ASSERT_TRUE(method_lookup_is_remembered(m, sym("class")));
+    ASSERT_TRUE(method_lookup_is_remembered(a, sym("getv")));
     ASSERT_EQ(eval_text("(gc) t"), "t");
     EXPECT_TRUE(lookup_is_remembered(a, a, sym("v")));
     EXPECT_TRUE(method_lookup_is_remembered(a, sym("getv")));
+
+    ASSERT_EQ(eval_text("((K 'new) 'getv)"), "0");
+    ASSERT_TRUE(lookup_is_remembered(k, k, sym("v")));
+    ASSERT_TRUE(method_lookup_is_remembered(k, sym("getv")));
     ASSERT_EQ(eval_text("(setq K nil) (gc) t"), "t");
     EXPECT_FALSE(lookup_is_remembered(k, k, sym("v")));
     EXPECT_FALSE(method_lookup_is_remembered(k, sym("getv")));
-    ASSERT_EQ(eval_text("((A 'new) 'getv) ((M 'new) 'class) t"), "t");
+
+    ASSERT_EQ(eval_text("(type ((M 'new) 'class))"), "OBJ");
     ASSERT_TRUE(method_lookup_is_remembered(m, sym("class")));
     ASSERT_EQ(eval_text("(setq M nil) (gc) t"), "t");
     EXPECT_FALSE(method_lookup_is_remembered(m, sym("class")));
