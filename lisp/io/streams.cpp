@@ -128,7 +128,7 @@ static CodeCapture *active_capture = nullptr;
 
 // Moves the buffered codes onto the end of the list.  Each cons is linked
 // in once complete, so a collection meanwhile finds the list whole.
-static void flush_codes(CodeCapture &capture) {
+[[gnu::noinline]] static void flush_codes(CodeCapture &capture) {
     for (int i = 0; i < capture.count; ++i) {
         Node *cell = new_cons(new_int(capture.buffer[i]), nullptr);
         if (capture.tail)
@@ -167,6 +167,29 @@ Node *printed_codes(Node *expr, bool escape) {
 // Output to *standard-output* gets no type test either: a file already
 // closed drops the characters; a value that is not a stream falls back to the
 // process's standard output, so reports stay visible.
+// Appends the code to a character queue.  Kept apart from stream_putc, so
+// that the paths that allocate nothing (a file, the explode capture) save
+// no registers for this one.
+[[gnu::noinline]] static void queue_putc(Node *stream, int ch) {
+    ProtectCell queue, cons;
+    ProtectScope scope(queue, cons);
+    queue.value = stream;
+    cons.value = new_node(LIST);
+    cons.value->car = new_int(ch);
+    Node *tail = queue.value->cdr;
+    if (!is_cons(tail)) {
+        // A queue whose tail cell was damaged: find its last cons again.
+        tail = is_cons(queue.value->car) ? queue.value->car : nullptr;
+        while (tail && is_cons(tail->cdr))
+            tail = tail->cdr;
+    }
+    if (tail)
+        set_cdr(tail, cons.value);
+    else
+        set_car(queue.value, cons.value);
+    set_cdr(queue.value, cons.value);
+}
+
 void stream_putc(Node *stream, int ch) {
     ++output_count;
     if (stream == &capture_stream) {
@@ -176,23 +199,7 @@ void stream_putc(Node *stream, int ch) {
     if (!stream)
         return;
     if (stream->tag == LIST) {
-        ProtectCell queue, cons;
-        ProtectScope scope(queue, cons);
-        queue.value = stream;
-        cons.value = new_node(LIST);
-        cons.value->car = new_int(ch);
-        Node *tail = queue.value->cdr;
-        if (!is_cons(tail)) {
-            // A queue whose tail cell was damaged: find its last cons again.
-            tail = is_cons(queue.value->car) ? queue.value->car : nullptr;
-            while (tail && is_cons(tail->cdr))
-                tail = tail->cdr;
-        }
-        if (tail)
-            set_cdr(tail, cons.value);
-        else
-            set_car(queue.value, cons.value);
-        set_cdr(queue.value, cons.value);
+        queue_putc(stream, ch);
         return;
     }
     if (stream->tag != FPTR) {
