@@ -108,26 +108,37 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
         slot->car->car->value = slot->car->cdr;
 }
 
-// Runs a prog-style body under a go/return context; true when a return ended
-// it, with the returned value in *result (nil otherwise).
+// Runs a prog-style body under a go/return context, once per turn of a loop:
+// next_turn is called after each turn that ends normally and returns false
+// when the loop is over.  True when a return ended it, with the returned
+// value in *result (nil otherwise).
 // A go resumes the context at the tail of the body that begins with its tag;
 // the walk simply goes on from there inside the same context, which stays
-// pushed until the body ends or a return leaves it.
-bool run_prog_body(Node *body, Node **result) {
+// pushed until the loop ends or a return leaves it.  Every turn starts with
+// the protection chain, the bindings, the trace stack and the argument cells
+// as the first one did (each turn undoes what it did to them), so the one
+// context saves for every turn what a context of its own would.
+template <typename NextTurn>
+bool run_prog_turns(Node *body, Node **result, NextTurn &&next_turn) {
     ProtectCell start, cursor;
     ProtectScope scope(start, cursor);
     start.value = body; // the context's label list
-    cursor.value = body;
     Context ctx;
     push_context(&ctx, CTX_GO | CTX_RETURN, body);
-    int kind;
+    int kind = 0;
+    cursor.value = body;
     for (;;) {
         kind = run_in_context(ctx, [&] {
-            while (is_cons(cursor.value)) {
-                if (is_cons(cursor.value->car))
-                    eval_next_arg(&cursor.value);
-                else
-                    cursor.value = cursor.value->cdr; // a tag
+            for (;;) {
+                while (is_cons(cursor.value)) {
+                    if (is_cons(cursor.value->car))
+                        eval_next_arg(&cursor.value);
+                    else
+                        cursor.value = cursor.value->cdr; // a tag
+                }
+                if (!next_turn())
+                    return;
+                cursor.value = start.value;
             }
         });
         if (kind != CTX_GO)
@@ -137,6 +148,11 @@ bool run_prog_body(Node *body, Node **result) {
     pop_context(&ctx);
     *result = kind == CTX_RETURN ? jump_value : nullptr;
     return kind == CTX_RETURN;
+}
+
+// A prog-style body run once.
+bool run_prog_body(Node *body, Node **result) {
+    return run_prog_turns(body, result, [] { return false; });
 }
 
 } // namespace
@@ -355,17 +371,21 @@ Node *builtin_dolist(Node *args) {
         result_form.value = next_arg(&rest);
     long mark = binding_top;
     bind_value(var.value, nullptr);
-    Node *result;
-    for (;;) {
-        if (!is_cons(list.value)) {
-            var.value->value = nullptr;
-            result = evaluate(result_form.value);
-            break;
-        }
+    Node *result = nullptr;
+    bool returned = false;
+    if (is_cons(list.value)) {
         var.value->value = list.value->car;
-        if (run_prog_body(body.value, &result))
-            break;
-        list.value = list.value->cdr;
+        returned = run_prog_turns(body.value, &result, [&] {
+            list.value = list.value->cdr;
+            if (!is_cons(list.value))
+                return false;
+            var.value->value = list.value->car;
+            return true;
+        });
+    }
+    if (!returned) {
+        var.value->value = nullptr;
+        result = evaluate(result_form.value);
     }
     unbind_to(mark);
     return result;
@@ -387,9 +407,15 @@ Node *builtin_dotimes(Node *args) {
     bind_value(var.value, nullptr);
     Node *result = nullptr;
     bool returned = false;
-    for (int i = 0; i < count && !returned; ++i) {
+    if (count > 0) {
+        int i = 0;
         var.value->value = new_int(i);
-        returned = run_prog_body(body.value, &result);
+        returned = run_prog_turns(body.value, &result, [&] {
+            if (++i >= count)
+                return false;
+            var.value->value = new_int(i);
+            return true;
+        });
     }
     if (!returned) {
         var.value->value = new_int(count);

@@ -163,6 +163,16 @@ TEST_F(ControlTest, LoopsStepOrderAndResults) {
         {"(dotimes (i 0 i) (quote))",                                                              "0"                                                 },
         {"(setq acc nil) (dotimes (i 3 acc) (setq acc `(,i ,@acc)) (setq i 10))",                  "(2 1 0)"                                           },
         {"(dotimes (i 5 'no) (go skip) (return 'bad) skip (return i))",                            "0"                                                 },
+ // One go/return context serves every turn of a loop: a go or an error
+  // in a later turn leaves the bindings and argument cells as the turn
+  // found them.
+        {"(setq acc nil) (dotimes (i 3 acc) (if (= i 1) (go skip)) (setq acc `(,i ,@acc)) skip)",
+         "(2 0)"                                                                                                                                       },
+        {"(dolist (x '(a b c)) (if (eq x 'a) (go next)) (return x) next)",                         "b"                                                 },
+        {"(setq y 0) (dotimes (i 2 y) (let ((y 5)) (go end)) end)",                                "0"                                                 },
+        {"(setq f '(lambda (n) (if (= n 1) (go out)) n)) (setq acc nil)"
+         "(dotimes (i 3 acc) (setq acc (cons (list (f i)) acc)) out)",                    "((2) (0))"                                         },
+        {"(setq x 'g) (errset (dolist (x '(a b)) (if (eq x 'b) (car x))) nil) x",                  "g"                                                 },
         {"(dotimes (i 'a))",                                                                       "error: bad argument type - (dotimes (i (quote a)))"},
  // return leaves only the innermost loop.
         {"(setq seen nil)"
