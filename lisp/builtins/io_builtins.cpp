@@ -70,15 +70,11 @@ Node *count_printed(Node *args, bool escape) {
     return new_int(output_count);
 }
 
-// explode and explodec: the characters printed, collected in a new queue.
+// explode and explodec: the characters printed, as a list of codes.
 Node *explode_printed(Node *args, bool escape) {
     Node *expr = next_arg(&args);
     no_more_args(args);
-    ProtectCell queue;
-    ProtectScope scope(queue);
-    queue.value = new_cons(nullptr, nullptr);
-    print_expr(queue.value, expr, escape);
-    return queue.value->car;
+    return printed_codes(expr, escape);
 }
 
 // implode and maknam: the name spelt by a list of character codes, left in

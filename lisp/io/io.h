@@ -23,6 +23,9 @@ bool is_console_stream(const Node *stream);
 int stream_getc(Node *stream);  // next character or END_OF_INPUT
 int stream_peekc(Node *stream); // next character, left in the stream
 void stream_putc(Node *stream, int ch);
+// The list of character codes print_expr writes for expr (explode, explodec),
+// gathered without a character queue.
+Node *printed_codes(Node *expr, bool escape);
 
 // ---- The console at a terminal (terminal.cpp) ---------------------------
 // When standard input and standard output are both terminals, console lines

@@ -106,31 +106,100 @@ int stream_peekc(Node *stream) {
     return ch;
 }
 
+// The codes being printed for printed_codes: a few at a time in buffer,
+// then appended as INT nodes in conses to the protected list.  The stream
+// print_expr writes to is capture_stream, a node outside the heap that
+// nothing else is given, so no other output can reach the buffer (a break
+// loop opened meanwhile prints to streams of its own).
+struct CodeCapture {
+    static constexpr int BUFFER_SIZE = 128;
+    std::int16_t buffer[BUFFER_SIZE];
+    int count;        // codes in buffer
+    ProtectCell list; // the codes appended so far
+    Node *tail;       // its last cons; NIL while it is empty
+};
+
+static Node capture_stream = [] {
+    Node node{};
+    node.tag = LIST;
+    return node;
+}();
+static CodeCapture *active_capture = nullptr;
+
+// Moves the buffered codes onto the end of the list.  Each cons is linked
+// in once complete, so a collection meanwhile finds the list whole.
+[[gnu::noinline]] static void flush_codes(CodeCapture &capture) {
+    for (int i = 0; i < capture.count; ++i) {
+        Node *cell = new_cons(new_int(capture.buffer[i]), nullptr);
+        if (capture.tail)
+            capture.tail->cdr = cell;
+        else
+            capture.list.value = cell;
+        capture.tail = cell;
+    }
+    capture.count = 0;
+}
+
+static inline void capture_code(int ch) {
+    CodeCapture &capture = *active_capture;
+    if (capture.count == CodeCapture::BUFFER_SIZE)
+        flush_codes(capture);
+    capture.buffer[capture.count++] = static_cast<std::int16_t>(ch);
+}
+
+Node *printed_codes(Node *expr, bool escape) {
+    CodeCapture capture;
+    capture.count = 0;
+    capture.list.value = nullptr;
+    capture.tail = nullptr;
+    ProtectScope scope(capture.list);
+    // Restored however the print ends (an abort unwinds through here).
+    struct ActiveCapture {
+        CodeCapture *outer = active_capture;
+        ~ActiveCapture() { active_capture = outer; }
+    } restore;
+    active_capture = &capture;
+    print_expr(&capture_stream, expr, escape);
+    flush_codes(capture);
+    return capture.list.value;
+}
+
 // Output to *standard-output* gets no type test either: a file already
 // closed drops the characters; a value that is not a stream falls back to the
 // process's standard output, so reports stay visible.
+// Appends the code to a character queue.  Kept apart from stream_putc, so
+// that the paths that allocate nothing (a file, the explode capture) save
+// no registers for this one.
+[[gnu::noinline]] static void queue_putc(Node *stream, int ch) {
+    ProtectCell queue, cons;
+    ProtectScope scope(queue, cons);
+    queue.value = stream;
+    cons.value = new_node(LIST);
+    cons.value->car = new_int(ch);
+    Node *tail = queue.value->cdr;
+    if (!is_cons(tail)) {
+        // A queue whose tail cell was damaged: find its last cons again.
+        tail = is_cons(queue.value->car) ? queue.value->car : nullptr;
+        while (tail && is_cons(tail->cdr))
+            tail = tail->cdr;
+    }
+    if (tail)
+        set_cdr(tail, cons.value);
+    else
+        set_car(queue.value, cons.value);
+    set_cdr(queue.value, cons.value);
+}
+
 void stream_putc(Node *stream, int ch) {
     ++output_count;
+    if (stream == &capture_stream) {
+        capture_code(ch);
+        return;
+    }
     if (!stream)
         return;
     if (stream->tag == LIST) {
-        ProtectCell queue, cons;
-        ProtectScope scope(queue, cons);
-        queue.value = stream;
-        cons.value = new_node(LIST);
-        cons.value->car = new_int(ch);
-        Node *tail = queue.value->cdr;
-        if (!is_cons(tail)) {
-            // A queue whose tail cell was damaged: find its last cons again.
-            tail = is_cons(queue.value->car) ? queue.value->car : nullptr;
-            while (tail && is_cons(tail->cdr))
-                tail = tail->cdr;
-        }
-        if (tail)
-            set_cdr(tail, cons.value);
-        else
-            set_car(queue.value, cons.value);
-        set_cdr(queue.value, cons.value);
+        queue_putc(stream, ch);
         return;
     }
     if (stream->tag != FPTR) {

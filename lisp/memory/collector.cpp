@@ -1,5 +1,4 @@
-// Node heap: segments, the free list, string space and the pointer-reversing mark-and-sweep
-// collector.
+// Node heap: segments, the free list and the pointer-reversing mark-and-sweep collector.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -123,31 +122,6 @@ Node *new_node_collecting(NodeType tag) {
             lisp_abort("insufficient node space");
     }
     return take_free_node(tag);
-}
-
-char *new_string_space(long n) {
-    auto size = static_cast<std::size_t>(n) + 1;
-    char *space = static_cast<char *>(system_allocate(size, false));
-    if (!space) {
-        collect_garbage();
-        space = static_cast<char *>(system_allocate(size, false));
-        if (!space)
-            lisp_error("insufficient string space");
-    }
-    total_bytes += n + 1;
-    return space;
-}
-
-char *copy_string(const char *text) {
-    long length = static_cast<long>(std::strlen(text));
-    char *space = new_string_space(length);
-    std::memcpy(space, text, static_cast<std::size_t>(length) + 1);
-    return space;
-}
-
-void free_string(char *text) {
-    total_bytes -= static_cast<long>(std::strlen(text)) + 1;
-    std::free(text);
 }
 
 // A tag outside 1..8 met while marking means the heap is corrupt: stop at once.

@@ -181,6 +181,7 @@ Node *new_node_collecting(NodeType tag); // new_node when a collection may run f
 char *new_string_space(long n);          // n + 1 bytes; may collect
 char *copy_string(const char *text);
 void free_string(char *text);
+void release_kept_strings(); // the blocks kept for reuse go back to the system
 void collect_garbage();
 // Most nodes the heap may hold (about 400 MB of nodes): add_segment refuses
 // a segment that would pass it.

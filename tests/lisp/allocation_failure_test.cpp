@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "allocation_failure.h"
 #include "interp_fixture.h"
@@ -15,6 +16,14 @@ class AllocationFailureTest : public InterpTest {
     void TearDown() override {
         fail_allocations_from(0);
         InterpTest::TearDown();
+    }
+    // String space given back is kept for reuse, and a collection gives back
+    // what is garbage: both are emptied first, so the next string needs a
+    // request, which is refused.
+    static void refuse_every_request() {
+        collect_garbage();
+        release_kept_strings();
+        fail_allocations_from(1);
     }
 };
 
@@ -40,7 +49,7 @@ TEST_F(AllocationFailureTest, EachFailureIsReportedAndTheInterpreterGoesOn) {
     for (const Row &row : rows) {
         without_stress(); // the heap fills up in reasonable time
         eval_text(row.prepare);
-        fail_allocations_from(1);
+        refuse_every_request();
         EXPECT_EQ(eval_text(row.form), row.report) << row.form;
         fail_allocations_from(0);
         EXPECT_TRUE(verify_heap()) << row.form;
@@ -92,7 +101,7 @@ TEST_F(AllocationFailureTest, StringSpaceFailureOpensABreakLoop) {
     });
     std::string out = report_of([] {
         breakenable_symbol->value = true_symbol;
-        fail_allocations_from(1);
+        refuse_every_request();
         new_string("text");
     });
     // No prompts: they belong to the console.
@@ -102,6 +111,63 @@ TEST_F(AllocationFailureTest, StringSpaceFailureOpensABreakLoop) {
     standard_input_symbol->value->file = nullptr;
     std::fclose(file);
     standard_input_symbol->value = keep[0].value;
+}
+
+// String space given back is kept by size and serves later texts of that
+// size without a request; longer texts are requested each time.  Total
+// follows every text's length + 1 either way, and a text shortened in place
+// counts (and is kept) by its length when given back.
+TEST_F(AllocationFailureTest, StringSpaceGivenBackIsKeptForReuse) {
+    without_stress();
+    struct Row {
+        long length;
+        const char *report; // of a second text of that length once requests are refused
+    };
+    const Row rows[] = {
+        {0,   "no error: "                        },
+        {15,  "no error: "                        },
+        {16,  "no error: "                        },
+        {127, "no error: "                        },
+        {128, "error: insufficient string space\n"},
+        {600, "error: insufficient string space\n"},
+    };
+    for (const Row &row : rows) {
+        refuse_every_request();
+        fail_allocations_from(0);
+        long before = total_bytes;
+        char *text = new_string_space(row.length);
+        std::memset(text, 'a', static_cast<std::size_t>(row.length));
+        text[row.length] = '\0';
+        EXPECT_EQ(total_bytes, before + row.length + 1) << row.length;
+        free_string(text);
+        EXPECT_EQ(total_bytes, before) << row.length;
+        fail_allocations_from(1);
+        EXPECT_EQ(report_of([&] {
+                      char *again = new_string_space(row.length);
+                      std::memset(again, 'a', static_cast<std::size_t>(row.length));
+                      again[row.length] = '\0';
+                      free_string(again);
+                  }),
+                  row.report)
+            << row.length;
+        fail_allocations_from(0);
+        EXPECT_EQ(total_bytes, before) << row.length;
+    }
+    refuse_every_request();
+    fail_allocations_from(0);
+    long before = total_bytes;
+    char *text = new_string_space(300);
+    std::memset(text, 'b', 300);
+    text[20] = '\0';
+    free_string(text);
+    EXPECT_EQ(total_bytes, before + 300 + 1 - 21);
+    fail_allocations_from(1);
+    char *reused = new_string_space(20);
+    EXPECT_EQ(reused, text);
+    std::memset(reused, 'c', 20);
+    reused[20] = '\0';
+    free_string(reused);
+    fail_allocations_from(0);
 }
 
 int run_orvel_without_arguments() {

@@ -191,6 +191,20 @@ TEST_F(IoTest, CountsAndExplosionTable) {
     run_cases(cases);
 }
 
+// A printed form longer than the codes gathered at a time gives the same
+// codes as printing it into a character queue; a print that ends in an
+// abort leaves explode working for the next call.
+TEST_F(IoTest, ExplodeOfLongAndAbortedPrints) {
+    without_stress();
+    EXPECT_EQ(eval_text("(setq l nil) (dotimes (i 300) (setq l (cons (list i \"s\" 'a) l)))"
+                        " (setq q (cons nil nil)) (prin1 l q)"
+                        " (list (equal (car q) (explode l)) (length (explode l)) (flatsize l))"),
+              "(t 3491 3491)");
+    EXPECT_EQ(eval_text("(setq q (cons nil nil)) (princ l q) (equal (car q) (explodec l))"), "t");
+    EXPECT_EQ(eval_text("(setq c (list 1)) (rplaca c c) (explode c)"), "error: stack overflow");
+    EXPECT_EQ(eval_text("(explode \"ab\")"), "(34 97 98 34)");
+}
+
 TEST_F(IoTest, ImplodeKeepsTheFirstHundredCharacters) {
     struct Row {
         int count;
