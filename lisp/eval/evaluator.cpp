@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "builtins/builtins.h"
+#include "eval/argument_lists.h"
 #include "eval/eval.h"
 
 namespace orvel {
@@ -66,38 +67,14 @@ Node *variable_value(Node *symbol) {
 
 namespace {
 
-// The most formals bind_plain_formals takes; longer lists go the general way.
-constexpr int PLAIN_FORMALS_MAX = 8;
-
-// The usual formals: symbols only, no & marker, no symbol twice, as many as
-// the arguments.  They are bound at once, leaving the binding stack as
-// bind_formals and commit_pending would (one entry per formal, in order, each
-// holding the symbol's previous value).  For any other list, nothing is
-// bound and the result is false: the general path then binds, or reports the
-// fault, as it always has.  Room for every entry is made first, so the
-// binding cannot stop half way.
-bool bind_plain_formals(Node *formals, Node *args) {
+// The usual formals (see plain_formal_symbols) bound at once; false, with
+// nothing bound, for any other list.
+inline bool bind_plain_formals(Node *formals, Node *args) {
     Node *symbols[PLAIN_FORMALS_MAX];
-    int count = 0;
-    Node *f = formals;
-    Node *a = args;
-    for (; is_cons(f); f = f->cdr, a = a->cdr) {
-        Node *formal = f->car;
-        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
-            formal == optional_marker || formal == rest_marker || formal == aux_marker)
-            return false;
-        for (int i = 0; i < count; ++i)
-            if (symbols[i] == formal)
-                return false;
-        symbols[count++] = formal;
-    }
-    if (f || a)
+    int count = plain_formal_symbols(formals, args, symbols, nullptr, nullptr);
+    if (count < 0)
         return false;
-    while (binding_capacity - binding_top < count)
-        grow_binding_stack();
-    a = args;
-    for (int i = 0; i < count; ++i, a = a->cdr)
-        bind_value(symbols[i], a->car);
+    bind_plain_symbols(symbols, count, args);
     return true;
 }
 
@@ -240,64 +217,20 @@ Node *evaluate_form(Node *form) {
     return result;
 }
 
+namespace {
+
+inline Node *evaluate_argument(Node *form) {
+    return evaluate(form);
+}
+
+} // namespace
+
 Node *evaluate_arguments(Node *forms) {
-    if (!forms)
-        return nullptr;
-    ProtectCell head;
-    ProtectScope scope(head);
-    Node *tail = nullptr;
-    for (Node *p = forms; p; p = p->cdr) {
-        if (p->tag != LIST)
-            lisp_error("bad argument list");
-        // The cons is linked in before its element is evaluated, so the values
-        // computed so far stay reachable from head.
-        Node *cell = append_new_cell(head, &tail, nullptr);
-        Node *value = evaluate(p->car);
-        cell->car = value;
-    }
-    return head.value;
+    return build_heap_arguments(forms, evaluate_argument);
 }
 
 Node *evaluate_arguments_in_cells(Node *forms) {
-    if (!forms)
-        return nullptr;
-    if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
-        return evaluate_arguments(forms);
-    Node *head = nullptr;
-    Node *tail = nullptr;
-    Node *p = forms;
-    // Each cell is linked in before its element is evaluated, as a heap list
-    // is.  A nested call's cells lie above it and are given back by the time
-    // the evaluation returns, so the cells of one list are contiguous.
-    for (; p; p = p->cdr) {
-        if (p->tag != LIST)
-            lisp_error("bad argument list");
-        if (argument_top >= ARGUMENT_CELL_COUNT)
-            break;
-        Node *cell = &argument_cells[argument_top++];
-        cell->tag = LIST;
-        cell->car = nullptr;
-        cell->cdr = nullptr;
-        if (tail)
-            tail->cdr = cell;
-        else
-            head = cell;
-        tail = cell;
-        Node *value = evaluate(p->car);
-        cell->car = value;
-    }
-    // Past the end of the area the list goes on in heap conses, which the
-    // last cell's cdr keeps alive.
-    for (; p; p = p->cdr) {
-        if (p->tag != LIST)
-            lisp_error("bad argument list");
-        Node *cell = new_node(LIST);
-        tail->cdr = cell;
-        tail = cell;
-        Node *value = evaluate(p->car);
-        cell->car = value;
-    }
-    return head;
+    return build_arguments_in_cells(forms, evaluate_argument, evaluate_arguments);
 }
 
 // A built-in applied by a built-in (apply of apply of ...) recurses without

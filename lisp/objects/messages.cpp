@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "builtins/builtins.h"
+#include "eval/argument_lists.h"
 #include "eval/eval.h"
 #include "objects/objects.h"
 
@@ -55,21 +56,7 @@ inline Node *evaluate_argument(Node *form) {
 // evaluate_arguments gives them (a fresh heap list) and with its faults,
 // each form written (quote x) read in place.
 Node *evaluate_method_arguments(Node *forms) {
-    if (!forms)
-        return nullptr;
-    ProtectCell head;
-    ProtectScope scope(head);
-    Node *tail = nullptr;
-    for (Node *p = forms; p; p = p->cdr) {
-        if (p->tag != LIST)
-            lisp_error("bad argument list");
-        // The cons is linked in before its element is evaluated, so the values
-        // computed so far stay reachable from head.
-        Node *cell = append_new_cell(head, &tail, nullptr);
-        Node *value = evaluate_argument(p->car);
-        cell->car = value;
-    }
-    return head.value;
+    return build_heap_arguments(forms, evaluate_argument);
 }
 
 // The same list built of argument cells while they last, as
@@ -77,45 +64,7 @@ Node *evaluate_method_arguments(Node *forms) {
 // restoring argument_top once the list is no longer used.  Out of line, so
 // that a send without arguments runs a short execute_method.
 [[gnu::noinline]] Node *evaluate_method_arguments_in_cells(Node *forms) {
-    if (!forms)
-        return nullptr;
-    if (!argument_cells || argument_top >= ARGUMENT_CELL_COUNT)
-        return evaluate_method_arguments(forms);
-    Node *head = nullptr;
-    Node *tail = nullptr;
-    Node *p = forms;
-    // Each cell is linked in before its element is evaluated, as a heap list
-    // is.  A nested call's cells lie above it and are given back by the time
-    // the evaluation returns, so the cells of one list are contiguous.
-    for (; p; p = p->cdr) {
-        if (p->tag != LIST)
-            lisp_error("bad argument list");
-        if (argument_top >= ARGUMENT_CELL_COUNT)
-            break;
-        Node *cell = &argument_cells[argument_top++];
-        cell->tag = LIST;
-        cell->car = nullptr;
-        cell->cdr = nullptr;
-        if (tail)
-            tail->cdr = cell;
-        else
-            head = cell;
-        tail = cell;
-        Node *value = evaluate_argument(p->car);
-        cell->car = value;
-    }
-    // Past the end of the area the list goes on in heap conses, which the
-    // last cell's cdr keeps alive.
-    for (; p; p = p->cdr) {
-        if (p->tag != LIST)
-            lisp_error("bad argument list");
-        Node *cell = new_node(LIST);
-        tail->cdr = cell;
-        tail = cell;
-        Node *value = evaluate_argument(p->car);
-        cell->car = value;
-    }
-    return head;
+    return build_arguments_in_cells(forms, evaluate_argument, evaluate_method_arguments);
 }
 
 } // namespace
@@ -168,15 +117,6 @@ inline Node *message_entry(Node *messages, Node *selector) {
             break;
     }
     return nullptr;
-}
-
-// The cons after cell among a class's values, which must be there.
-inline Node *next_class_value(Node *cell) {
-    Node *next = cell->cdr;
-    if (!is_cons(next))
-        lisp_error("bad instance variable list");
-    read_by_lookup(next);
-    return next;
 }
 
 } // namespace
@@ -294,43 +234,22 @@ Node *find_method(Node *object, Node *selector) {
 
 namespace {
 
-// The most formals bind_plain_method_formals takes; longer lists go the
-// general way.
-constexpr int PLAIN_FORMALS_MAX = 8;
-
-// The usual formals of a method: symbols only, no & marker, none twice and
-// neither self nor msgclass (whose bindings are pending in the same group),
-// as many as the values.  bind_formals would bind each of them without an
-// error, so the group is put in effect and the formals bound at once,
-// leaving the binding stack as bind_formals and commit_pending would (one
-// entry per symbol, in order, each holding the symbol's previous value).
-// For any other list nothing is done and the result is false: the general
-// path then binds, or reports the fault, as it always has.  Room for every
-// entry is made first, so the binding cannot stop half way.
+// The usual formals of a method (see plain_formal_symbols), of which
+// neither may be self nor msgclass, whose bindings are pending in the same
+// group: the group is put in effect and the formals bound at once, leaving
+// the binding stack as bind_formals and commit_pending would.  For any other
+// list nothing is done and the result is false.
 bool bind_plain_method_formals(Node *formals, Node *values) {
     Node *symbols[PLAIN_FORMALS_MAX];
-    int count = 0;
-    Node *f = formals;
-    Node *a = values;
-    for (; is_cons(f); f = f->cdr, a = a->cdr) {
-        Node *formal = f->car;
-        if (!is_cons(a) || count == PLAIN_FORMALS_MAX || !is_symbol(formal) ||
-            formal == optional_marker || formal == rest_marker || formal == aux_marker ||
-            formal == self_symbol || formal == msgclass_symbol)
-            return false;
-        for (int i = 0; i < count; ++i)
-            if (symbols[i] == formal)
-                return false;
-        symbols[count++] = formal;
-    }
-    if (f || a)
+    int count = plain_formal_symbols(formals, values, symbols, self_symbol, msgclass_symbol);
+    if (count < 0)
         return false;
+    // Room first, so that the group's pending bindings are never put in
+    // effect without the formals.
     while (binding_capacity - binding_top < count)
         grow_binding_stack();
     commit_pending();
-    a = values;
-    for (int i = 0; i < count; ++i, a = a->cdr)
-        bind_value(symbols[i], a->car);
+    bind_plain_symbols(symbols, count, values);
     pending_base = binding_top; // as commit_pending leaves it
     return true;
 }

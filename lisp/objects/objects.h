@@ -1,6 +1,7 @@
 // Object system of orvel: classes and objects, message sending, variables inside methods.
 #pragma once
 
+#include "eval/eval.h"
 #include "memory/memory.h"
 
 namespace orvel {
@@ -89,6 +90,15 @@ inline void note_lookup_remembered() {
 // set_cdr) forgets every remembered lookup.
 inline void read_by_lookup(Node *cons) {
     cons->list_flags |= LIST_IN_CLASS_LOOKUPS;
+}
+// A lookup's step to the cons after cell among a class's values, which must
+// be there ("bad instance variable list" otherwise).
+inline Node *next_class_value(Node *cell) {
+    Node *next = cell->cdr;
+    if (!is_cons(next))
+        lisp_error("bad instance variable list");
+    read_by_lookup(next);
+    return next;
 }
 void clear_remembered_methods();          // messages.cpp: every entry invalid
 bool remembered_methods_reach_unmarked(); // after marking: one of its nodes is freed

@@ -51,15 +51,6 @@ struct ClassView {
     Node *ivartotal;  // an instance's count, not yet checked
 };
 
-// The cons after cell among a class's values, which must be there.
-inline Node *next_class_value(Node *cell) {
-    Node *next = cell->cdr;
-    if (!is_cons(next))
-        lisp_error("bad instance variable list");
-    read_by_lookup(next);
-    return next;
-}
-
 // Steps from value to value, reading only the values a lookup uses.
 inline void read_class(Node *cls, ClassView &view) {
     if (cls && cls == object_class) {
