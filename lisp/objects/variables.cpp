@@ -109,13 +109,21 @@ Found walk_class_chain(Node *cls, Node *method_class, Node *symbol) {
     int a = read_count(view.ivartotal);
     ClassChainFollower classes;
     class_chain_start(classes, cls);
-    // Below the method's class only the numbering moves on.
+    bool matching = false; // below the method's class only the numbering moves on
     for (;;) {
         a -= read_count(view.ivarcnt);
         if (a < 0)
             lisp_error("error finding instance variable");
         if (cls == method_class)
-            break;
+            matching = true;
+        if (matching) {
+            int k = name_index(view.ivars, symbol);
+            if (k >= 0)
+                return {FOUND_INSTANCE_VALUE, a + k, nullptr};
+            int j = name_index(view.cvars, symbol);
+            if (j >= 0)
+                return {FOUND_CLASS_VARIABLE, j, cls};
+        }
         Node *next = view.superclass;
         if (!next)
             return {FOUND_NOTHING, 0, nullptr};
@@ -123,24 +131,6 @@ Found walk_class_chain(Node *cls, Node *method_class, Node *symbol) {
             lisp_error("error finding instance variable");
         cls = next;
         read_class(cls, view);
-    }
-    for (;;) {
-        int k = name_index(view.ivars, symbol);
-        if (k >= 0)
-            return {FOUND_INSTANCE_VALUE, a + k, nullptr};
-        int j = name_index(view.cvars, symbol);
-        if (j >= 0)
-            return {FOUND_CLASS_VARIABLE, j, cls};
-        Node *next = view.superclass;
-        if (!next)
-            return {FOUND_NOTHING, 0, nullptr};
-        if (class_chain_loops(classes, next))
-            lisp_error("error finding instance variable");
-        cls = next;
-        read_class(cls, view);
-        a -= read_count(view.ivarcnt);
-        if (a < 0)
-            lisp_error("error finding instance variable");
     }
 }
 

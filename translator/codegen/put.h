@@ -7,17 +7,20 @@
 
 namespace put {
 
-// "00" .. "99": two decimal digits per table step halve the divisions.
+// Every two-digit number in one base, as text: entry i is the digits of i.
+// Two digits per table step halve the divisions.
+template <int Base>
 struct DigitPairs {
-    char text[200];
+    char text[2 * Base * Base];
     constexpr DigitPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        for (int i = 0; i < Base * Base; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / Base);
+            text[2 * i + 1] = static_cast<char>('0' + i % Base);
         }
     }
 };
-inline constexpr DigitPairs digit_pairs;
+inline constexpr DigitPairs<10> digit_pairs; // "00" .. "99"
+inline constexpr DigitPairs<8> octal_pairs;  // "00" .. "77"
 
 // Appends the decimal form of n at p; returns the position after it.  The
 // digits are counted first and then formed from the last pair back in place,
@@ -63,18 +66,6 @@ inline char *decimal(char *p, long n) {
         q[-1] = static_cast<char>('0' + v);
     return end;
 }
-
-// "00" .. "77": two octal digits per table step.
-struct OctalPairs {
-    char text[128];
-    constexpr OctalPairs() : text() {
-        for (int i = 0; i < 64; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 8);
-            text[2 * i + 1] = static_cast<char>('0' + i % 8);
-        }
-    }
-};
-inline constexpr OctalPairs octal_pairs;
 
 // Appends n in octal, zero-padded to at least `width` digits (the %0Wo form).
 inline char *octal(char *p, unsigned long n, int width) {
