@@ -234,17 +234,32 @@ inline int run_in_context(Context &ctx, Body &&body) {
 [[noreturn]] void error_unwind(const char *message, Node *argument);
 
 // ---- Trace stack ------------------------------------------------------------
+// One level of the trace stack.  A LIST form being evaluated keeps in its
+// frame what the call needs protected (the frame is a collector root, so the
+// evaluator holds no protect cells of its own at these levels): the function
+// once it is known, the argument forms or values, and one value more (the
+// first value of a two-argument call, the body still to run, a branch).  A
+// symbol's frame holds only the symbol.  Every slot is valid while the frame
+// is at or below trace_top.
+struct TraceFrame {
+    Node *form;
+    Node *function;
+    Node *args;
+    Node *value;
+};
 constexpr int TRACE_STACK_SIZE = 500;
-extern Node **trace_stack; // TRACE_STACK_SIZE entries, obtained at start-up
-extern int trace_top;      // innermost entry, -1 when empty; may exceed the array
-bool init_trace_stack();   // false when the array cannot be obtained
+extern TraceFrame *trace_stack; // TRACE_STACK_SIZE entries, obtained at start-up
+extern int trace_top;           // innermost entry, -1 when empty; may exceed the array
+bool init_trace_stack();        // false when the array cannot be obtained
 inline void trace_push(Node *form) {
     if (++trace_top < TRACE_STACK_SIZE)
-        trace_stack[trace_top] = form;
+        trace_stack[trace_top] = TraceFrame{form, nullptr, nullptr, nullptr};
 }
 inline void trace_pop() {
     --trace_top;
 }
+// Collector root: every slot of the recorded levels.
+void mark_trace_roots();
 Node *current_form();        // innermost recorded form, or *unbound*
 void print_backtrace(int n); // n < 0: every level
 
