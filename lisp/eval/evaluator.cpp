@@ -78,9 +78,11 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
     return true;
 }
 
-// A closure applied to its arguments, both protected by the caller; body is
-// the caller's protected slot for the body forms still to run.
-inline Node *run_closure(Node *function, Node *args, Node *&body) {
+// A closure applied to its arguments, both protected by the caller; body and
+// current are the caller's protected slots for the body forms still to run
+// and the one running (the arguments are bound by then, so current may be
+// the slot that held them).
+inline Node *run_closure(Node *function, Node *args, Node *&body, Node *&current) {
     Node *definition = function->cdr;
     if (!is_cons(definition))
         lisp_error("bad function definition");
@@ -97,8 +99,10 @@ inline Node *run_closure(Node *function, Node *args, Node *&body) {
     }
     body = definition->cdr;
     Node *result = nullptr;
-    while (body)
-        result = eval_next_arg(&body);
+    while (body) {
+        current = next_arg(&body);
+        result = evaluate(current);
+    }
     close_binding_group(outer_pending, mark);
     return result;
 }
@@ -166,11 +170,12 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
 
 // A lambda applied to the values of the argument forms in args; the formals
 // take the values, a &rest formal gets a heap copy.  body is a protected
-// slot for run_closure.
+// slot for run_closure; once the formals are bound, args holds the running
+// body form.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     long cells_in_use = argument_top;
     args = evaluate_arguments_in_cells(args);
-    Node *result = run_closure(fn, args, body);
+    Node *result = run_closure(fn, args, body, args);
     args = nullptr;
     argument_top = cells_in_use;
     return result;
@@ -328,11 +333,11 @@ Node *apply_closure(Node *function, Node *args) {
     // The function and its arguments are protected too: the caller may hold
     // the only reference (a closure passed as a value, an argument list built
     // on the fly), and the body may rebind the symbol the function came from.
-    ProtectCell fn, arg_list, body;
-    ProtectScope scope(fn, arg_list, body);
+    ProtectCell fn, arg_list, body, current;
+    ProtectScope scope(fn, arg_list, body, current);
     fn.value = function;
     arg_list.value = args;
-    return run_closure(function, args, body.value);
+    return run_closure(function, args, body.value, current.value);
 }
 
 namespace {
