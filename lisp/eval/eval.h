@@ -153,7 +153,10 @@ inline bool object_variables_visible() {
 // are evaluated in place, and a LIST form goes straight to evaluate_form,
 // which records it on the trace stack, once no interrupt is pending;
 // everything else goes to evaluate_unhooked.  Nothing in the shortcut can
-// raise an error or look at the trace stack.  (The fuzz build counts every
+// raise an error, allocate or look at the trace stack; on every other path
+// the form is kept alive while it is evaluated (by its frame on the trace
+// stack, or a protect cell below the stack's last level or for the hook), so
+// a caller need not protect a form it evaluates.  (The fuzz build counts every
 // evaluation against its step budget in evaluate_unhooked, so there every
 // form goes there.)
 inline Node *evaluate(Node *form) {

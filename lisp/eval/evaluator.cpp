@@ -24,6 +24,19 @@ void report_interrupt() {
     lisp_abort("interrupted");
 }
 
+namespace {
+
+// A symbol below the trace stack's last level is kept alive by a protect
+// cell instead of its frame.
+[[gnu::noinline]] Node *deep_variable_value(Node *symbol) {
+    ProtectCell kept;
+    ProtectScope scope(kept);
+    kept.value = symbol;
+    return variable_value(symbol);
+}
+
+} // namespace
+
 // Before the nil test: a loop whose test is nil evaluates nothing else.
 Node *evaluate_unhooked(Node *form) {
     if (interrupt_requested)
@@ -44,7 +57,7 @@ Node *evaluate_unhooked(Node *form) {
     if (form->value != unbound_marker && !object_variables_visible())
         return form->value;
     trace_push(form);
-    Node *value = variable_value(form);
+    Node *value = trace_top < TRACE_STACK_SIZE ? variable_value(form) : deep_variable_value(form);
     trace_pop();
     return value;
 }
@@ -78,11 +91,9 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
     return true;
 }
 
-// A closure applied to its arguments, both protected by the caller; body and
-// current are the caller's protected slots for the body forms still to run
-// and the one running (the arguments are bound by then, so current may be
-// the slot that held them).
-inline Node *run_closure(Node *function, Node *args, Node *&body, Node *&current) {
+// A closure applied to its arguments, both protected by the caller; body is
+// the caller's protected slot for the body forms still to run.
+inline Node *run_closure(Node *function, Node *args, Node *&body) {
     Node *definition = function->cdr;
     if (!is_cons(definition))
         lisp_error("bad function definition");
@@ -99,10 +110,8 @@ inline Node *run_closure(Node *function, Node *args, Node *&body, Node *&current
     }
     body = definition->cdr;
     Node *result = nullptr;
-    while (body) {
-        current = next_arg(&body);
-        result = evaluate(current);
-    }
+    while (body)
+        result = eval_next_arg(&body);
     close_binding_group(outer_pending, mark);
     return result;
 }
@@ -170,12 +179,11 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
 
 // A lambda applied to the values of the argument forms in args; the formals
 // take the values, a &rest formal gets a heap copy.  body is a protected
-// slot for run_closure; once the formals are bound, args holds the running
-// body form.
+// slot for run_closure.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     long cells_in_use = argument_top;
     args = evaluate_arguments_in_cells(args);
-    Node *result = run_closure(fn, args, body, args);
+    Node *result = run_closure(fn, args, body);
     args = nullptr;
     argument_top = cells_in_use;
     return result;
@@ -333,11 +341,11 @@ Node *apply_closure(Node *function, Node *args) {
     // The function and its arguments are protected too: the caller may hold
     // the only reference (a closure passed as a value, an argument list built
     // on the fly), and the body may rebind the symbol the function came from.
-    ProtectCell fn, arg_list, body, current;
-    ProtectScope scope(fn, arg_list, body, current);
+    ProtectCell fn, arg_list, body;
+    ProtectScope scope(fn, arg_list, body);
     fn.value = function;
     arg_list.value = args;
-    return run_closure(function, args, body.value, current.value);
+    return run_closure(function, args, body.value);
 }
 
 namespace {
@@ -400,7 +408,8 @@ Node *call_eval_hook(Node *form) {
     ProtectCell hook, hook_args;
     ProtectScope scope(hook, hook_args);
     hook.value = evalhook_symbol->value;
-    hook_args.value = new_cons(form, nullptr);
+    hook_args.value = form; // alive while its list is made
+    hook_args.value = new_cons(hook_args.value, nullptr);
     long mark = binding_top;
     bind_value(evalhook_symbol, nullptr);
     bind_value(applyhook_symbol, nullptr);
