@@ -7,7 +7,9 @@
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
 #include "lexer/lexer.h"
+#include "symtab/short_texts.h"
 #include "symtab/symtab.h"
+#include "symtab/text_words.h"
 
 int16_t source_line = 1;
 int16_t source_column = 0;
@@ -528,29 +530,31 @@ inline void fast_commit(const FastPosition &pos, int c) {
     lookahead_char = c;
 }
 
+// Whether a text copied by copy_chunks fits in string space from string_free
+// on: `at` bytes before the copied ones, n copied, and its zero byte.  The
+// moves of 16 bytes reach n + 1 rounded up to 16 (the bytes past the text
+// land in free string space, which the next text overwrites).
+inline bool chunks_fit(size_t at, size_t n) {
+    return string_free + at + ((n + 16) & ~size_t{15}) <= string_limit;
+}
+
 // Copies the n bytes of a token's text at from (in the input buffer) to
-// string space at to.  Most texts are short: when 16 bytes fit in string
-// space they are moved at once (the bytes past n land in free string space,
-// which the next text overwrites; the buffer has the room to read them).
-inline void copy_text(char *to, const unsigned char *from, size_t n) {
-    if (n <= 16 && to + 16 <= string_base + string_limit)
-        std::memcpy(to, from, 16);
-    else
-        std::memcpy(to, from, n);
+// string space at to, 16 bytes a move, so that no library call is made; the
+// caller has checked chunks_fit, and the buffer's room after its block lets
+// the last move read past the text.
+inline void copy_chunks(char *to, const unsigned char *from, size_t n) {
+    for (size_t k = 0; k < n; k += 16)
+        std::memcpy(to + k, from + k, 16);
 }
 
 // Starts a token at pos: its first character c and the run of characters
 // up to run are copied into string space, NUL-terminated, and the scan moves
-// past them.  The caller has checked that the run fits.
-inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run,
-                            int16_t &previous_line) {
+// past them.  The caller has checked that the run fits (chunks_fit(1, ..)).
+inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run) {
     size_t rest = static_cast<size_t>(run - pos.next);
-    previous_line = token_line;
-    token_line = pos.line;
-    token_column = pos.column;
     char *text = string_base + string_free;
     text[0] = static_cast<char>(c);
-    copy_text(text + 1, pos.next, rest);
+    copy_chunks(text + 1, pos.next, rest);
     text[rest + 1] = 0;
     pos.next = run;
     pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
@@ -607,157 +611,6 @@ inline bool fast_may_be_reserved(unsigned char first, size_t length) {
 
 // Bytes an operator may need after its first character.
 constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
-
-// One token by the fast path, with its flags, or 0 when the general scanner
-// must go on (the position committed).  Counts the line ends passed like the blank loop;
-// in_comment tells the general scanner that the buffer ended inside a comment.
-// Called only when scanner_detour is clear.
-int fast_token(int &newlines, int16_t &previous_line, bool &in_comment, int &flags) {
-    FastPosition pos{input_next, input_end, source_line, source_column};
-    int c = lookahead_char;
-    uint8_t cls = byte_class(c);
-    while (cls & CC_BLANK) {
-        // A space, the most frequent blank, needs neither test below.
-        if (c != ' ') {
-            if (c == '#') {
-                // The comment's printable text by runs, its other characters as
-                // next_char takes them, up to the line end.
-                for (;;) {
-                    const unsigned char *run = pos.next;
-                    while (*run >= ' ')
-                        ++run;
-                    pos.column =
-                        static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
-                    pos.next = run;
-                    if (run == pos.end) {
-                        in_comment = true;
-                        fast_commit(pos, c);
-                        return 0; // the general scanner goes on in the comment
-                    }
-                    c = fast_char(pos);
-                    if (c == '\n')
-                        break;
-                }
-            }
-            if (c == '\n')
-                newlines++;
-        }
-        // a run of spaces
-        const unsigned char *run = pos.next;
-        while (*run == ' ')
-            ++run;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
-        pos.next = run;
-        if (run == pos.end) {
-            fast_commit(pos, c);
-            return 0; // the blank loop goes on (c is blank, so it loops again)
-        }
-        c = fast_char(pos);
-        cls = byte_class(c);
-    }
-    int code;
-    if (cls & CC_IDENT_START) {
-        const unsigned char *run = pos.next;
-        while (byte_class(*run) & CC_IDENT)
-            ++run;
-        size_t rest = static_cast<size_t>(run - pos.next);
-        if (run == pos.end || string_free + rest + 2 > string_limit) {
-            fast_commit(pos, c);
-            return 0;
-        }
-        char *text = take_token_run(pos, c, run, previous_line);
-        size_t length = rest + 1;
-        const TokenEntry *reserved = nullptr;
-        if (fast_may_be_reserved(static_cast<unsigned char>(c), length))
-            reserved = reserved_word_in_space(text, length);
-        if (reserved != nullptr) {
-            token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
-            flags = token_flags_of_token(reserved->code);
-            return reserved->code;
-        }
-        uint16_t name = intern_text(static_cast<int>(length + 1));
-        token_leaf = make_node1(NK_IDENT, token_line, token_column, name);
-        flags = LITERAL_FLAGS;
-        return TOKEN_IDENT;
-    }
-    if (cls & CC_DIGIT) {
-        const unsigned char *run = pos.next;
-        while (byte_class(*run) & CC_DIGIT)
-            ++run;
-        size_t rest = static_cast<size_t>(run - pos.next);
-        if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
-            *run == 'R' || string_free + rest + 2 > string_limit) {
-            fast_commit(pos, c);
-            return 0;
-        }
-        take_token_run(pos, c, run, previous_line);
-        uint16_t name = intern_text(static_cast<int>(rest + 2));
-        token_leaf = make_node1(NK_INT, token_line, token_column, name);
-        flags = LITERAL_FLAGS;
-        return TOKEN_INTLIT;
-    }
-    if (c == '"' || c == '\'') {
-        // A literal closed on its line without escapes, tabs or other
-        // control characters, and without "_" (which may continue it).
-        const unsigned char *run = pos.next;
-        while (*run >= ' ' && *run != c && *run != '\\' && *run != '_')
-            ++run;
-        size_t n = static_cast<size_t>(run - pos.next);
-        if (run == pos.end || *run != c || string_free + n + 1 > string_limit) {
-            fast_commit(pos, c);
-            return 0;
-        }
-        previous_line = token_line;
-        token_line = pos.line;
-        token_column = pos.column;
-        char *text = string_base + string_free;
-        copy_text(text, pos.next, n);
-        text[n] = 0;
-        pos.next = run + 1;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
-        fast_commit(pos, ' ');
-        int length = static_cast<int>(n + 1);
-        uint16_t name = intern_text(length);
-        bool is_string = c == '"';
-        token_leaf = make_node2(is_string ? NK_STR : NK_CSET, token_line, token_column, name,
-                                static_cast<uint16_t>(length));
-        flags = LITERAL_FLAGS;
-        return is_string ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
-    }
-    if (pos.end - pos.next < FAST_OPERATOR_ROOM) {
-        fast_commit(pos, c);
-        return 0;
-    }
-    const OperatorRow *row = &operator_table[operator_start_row[c]];
-    if (row->action == OP_INVALID) {
-        fast_commit(pos, c);
-        return 0;
-    }
-    previous_line = token_line;
-    token_line = pos.line;
-    token_column = pos.column;
-    for (;;) {
-        if (row->action == OP_NEXT) {
-            row = &operator_table[operator_subtable[row->target]];
-            c = fast_char(pos);
-            while (row->character != 0 && row->character != c)
-                row++;
-            continue;
-        }
-        if (row->action == OP_INVALID) { // a longer operator broken off: as the general scanner
-            fast_commit(pos, c);
-            error_at_token("invalid character");
-            lookahead_char = ' ';
-            return 0;
-        }
-        break;
-    }
-    fast_commit(pos, row->action == OP_KEEP ? c : ' ');
-    code = row->target;
-    token_leaf = make_node1(NK_OP, token_line, token_column, static_cast<uint16_t>(code));
-    flags = token_flags_of_token(code);
-    return code;
-}
 
 } // namespace
 
@@ -865,25 +718,209 @@ int general_scan(int newlines, bool in_comment) {
     return general_token(0, false);
 }
 
-} // namespace
+// ---- the fast path's ways out, each reached by a tail call ----
 
-// The fast path inline, the rest out of line: the common token then costs
-// few saved registers.
-int next_token() {
-    if (scanner_detour)
-        return detour_token();
-    int newlines = 0;
-    int16_t previous_line;
-    bool in_comment = false;
-    int flags;
-    int code = fast_token(newlines, previous_line, in_comment, flags);
-    if (code == 0)
-        return general_token(newlines, in_comment);
+// The general scanner goes on from the position given, c in hand: the
+// buffer ended (inside a comment when in_comment), or the token is one the
+// fast path leaves to it.
+[[gnu::noinline]] int leave_fast_path(const unsigned char *next, int16_t line, int16_t column,
+                                      int c, int newlines, bool in_comment) {
+    fast_commit({next, input_end, line, column}, c);
+    return general_token(newlines, in_comment);
+}
 
+// An operator broken off where a longer one was begun, the position past
+// it: reported as the general scanner reports it, which then goes on.
+[[gnu::noinline]] int broken_operator(const unsigned char *next, int16_t line, int16_t column,
+                                      int c, int newlines) {
+    fast_commit({next, input_end, line, column}, c);
+    error_at_token("invalid character");
+    lookahead_char = ' ';
+    return general_token(newlines, false);
+}
+
+// The semicolon rule at the end of a token.
+inline int end_token(int code, int flags, int newlines, int16_t previous_line) {
     if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
         return insert_semicolon(code, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;
     return code;
+}
+
+// An identifier or literal of the fast path whose text (length bytes with
+// its zero byte, at string_free) is new or longer than a word: interned
+// out of line, then its leaf.
+[[gnu::noinline]] int new_text_token(int code, int length, int newlines, int16_t previous_line) {
+    uint16_t name = intern_text(length);
+    switch (code) {
+    case TOKEN_IDENT: token_leaf = make_node1(NK_IDENT, token_line, token_column, name); break;
+    case TOKEN_INTLIT: token_leaf = make_node1(NK_INT, token_line, token_column, name); break;
+    default:
+        token_leaf = make_node2(code == TOKEN_STRINGLIT ? NK_STR : NK_CSET, token_line,
+                                token_column, name, static_cast<uint16_t>(length));
+        break;
+    }
+    return end_token(code, LITERAL_FLAGS, newlines, previous_line);
+}
+
+// The position of a text of one word just written at string_free (length
+// bytes with its zero byte, 1..8) when it is stored already, or -1.
+inline int stored_short_text(int length) {
+    uint64_t word = text_word(string_base + string_free, static_cast<size_t>(length));
+    return find_short_text(length, word, short_text_hash(length, word));
+}
+
+} // namespace
+
+// The fast path: most tokens lie wholly inside the input buffer and are
+// scanned here with a local position, their texts interned inline when they
+// are stored already.  It calls nothing, so that it saves no registers;
+// everything else (the end of the buffer, a held token, new and long texts,
+// reals, radix integers, escapes, invalid characters, a full string space)
+// leaves it by a tail call.
+int next_token() {
+    if (scanner_detour)
+        return detour_token();
+    // The end of the bytes is read from input_end where it is needed, to
+    // keep a register free.
+    FastPosition pos{input_next, nullptr, source_line, source_column};
+    int newlines = 0;
+    int c = lookahead_char;
+    uint8_t cls = byte_class(c);
+    while (cls & CC_BLANK) {
+        // A space, the most frequent blank, needs neither test below.
+        if (c != ' ') {
+            if (c == '#') {
+                // The comment's printable text by runs, its other characters as
+                // next_char takes them, up to the line end.
+                for (;;) {
+                    const unsigned char *run = pos.next;
+                    while (*run >= ' ')
+                        ++run;
+                    pos.column =
+                        static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+                    pos.next = run;
+                    if (run == input_end) // the general scanner goes on in the comment
+                        return leave_fast_path(pos.next, pos.line, pos.column, c, newlines, true);
+                    c = fast_char(pos);
+                    if (c == '\n')
+                        break;
+                }
+            }
+            if (c == '\n')
+                newlines++;
+        }
+        // a run of spaces
+        const unsigned char *run = pos.next;
+        while (*run == ' ')
+            ++run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+        pos.next = run;
+        if (run == input_end) // the blank loop goes on (c is blank, so it loops again)
+            return leave_fast_path(pos.next, pos.line, pos.column, c, newlines, false);
+        c = fast_char(pos);
+        cls = byte_class(c);
+    }
+    int16_t line = pos.line; // where the token begins
+    int16_t column = pos.column;
+    if (cls & CC_IDENT_START) {
+        const unsigned char *run = pos.next;
+        while (byte_class(*run) & CC_IDENT)
+            ++run;
+        size_t rest = static_cast<size_t>(run - pos.next);
+        if (run == input_end || !chunks_fit(1, rest))
+            return leave_fast_path(pos.next, line, column, c, newlines, false);
+        int16_t previous_line = token_line;
+        token_line = line;
+        token_column = column;
+        const char *text = take_token_run(pos, c, run);
+        size_t length = rest + 1;
+        if (fast_may_be_reserved(static_cast<unsigned char>(c), length)) {
+            // A word of 9..15 letters is followed by its zero byte and the
+            // slack, so the eight bytes from text + 8 may be read.
+            uint64_t low = text_word(text, length);
+            uint64_t high = length > 8 ? text_word(text + 8, length - 8) : 0;
+            int code = reserved_code(static_cast<unsigned char>(c),
+                                     static_cast<unsigned char>(text[length - 1]), length, low,
+                                     high);
+            if (code != 0) {
+                token_leaf = make_node1(NK_RES, line, column, static_cast<uint16_t>(code));
+                return end_token(code, token_flags_of_token(code), newlines, previous_line);
+            }
+        }
+        int name = length < 8 ? stored_short_text(static_cast<int>(length + 1)) : -1;
+        if (name < 0)
+            return new_text_token(TOKEN_IDENT, static_cast<int>(length + 1), newlines,
+                                  previous_line);
+        token_leaf = make_node1(NK_IDENT, line, column, static_cast<uint16_t>(name));
+        return end_token(TOKEN_IDENT, LITERAL_FLAGS, newlines, previous_line);
+    }
+    if (cls & CC_DIGIT) {
+        const unsigned char *run = pos.next;
+        while (byte_class(*run) & CC_DIGIT)
+            ++run;
+        size_t rest = static_cast<size_t>(run - pos.next);
+        if (run == input_end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
+            *run == 'R' || !chunks_fit(1, rest))
+            return leave_fast_path(pos.next, line, column, c, newlines, false);
+        int16_t previous_line = token_line;
+        token_line = line;
+        token_column = column;
+        take_token_run(pos, c, run);
+        int length = static_cast<int>(rest + 2);
+        int name = length <= 8 ? stored_short_text(length) : -1;
+        if (name < 0)
+            return new_text_token(TOKEN_INTLIT, length, newlines, previous_line);
+        token_leaf = make_node1(NK_INT, line, column, static_cast<uint16_t>(name));
+        return end_token(TOKEN_INTLIT, LITERAL_FLAGS, newlines, previous_line);
+    }
+    if (c == '"' || c == '\'') {
+        // A literal closed on its line without escapes, tabs or other
+        // control characters, and without "_" (which may continue it).
+        const unsigned char *run = pos.next;
+        while (*run >= ' ' && *run != c && *run != '\\' && *run != '_')
+            ++run;
+        size_t n = static_cast<size_t>(run - pos.next);
+        if (run == input_end || *run != c || !chunks_fit(0, n))
+            return leave_fast_path(pos.next, line, column, c, newlines, false);
+        int16_t previous_line = token_line;
+        token_line = line;
+        token_column = column;
+        char *text = string_base + string_free;
+        copy_chunks(text, pos.next, n);
+        text[n] = 0;
+        pos.next = run + 1;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
+        fast_commit(pos, ' ');
+        int code = c == '"' ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
+        int length = static_cast<int>(n + 1);
+        int name = length <= 8 ? stored_short_text(length) : -1;
+        if (name < 0)
+            return new_text_token(code, length, newlines, previous_line);
+        token_leaf = make_node2(code == TOKEN_STRINGLIT ? NK_STR : NK_CSET, line, column,
+                                static_cast<uint16_t>(name), static_cast<uint16_t>(length));
+        return end_token(code, LITERAL_FLAGS, newlines, previous_line);
+    }
+    if (input_end - pos.next < FAST_OPERATOR_ROOM)
+        return leave_fast_path(pos.next, line, column, c, newlines, false);
+    const OperatorRow *row = &operator_table[operator_start_row[c]];
+    if (row->action == OP_INVALID)
+        return leave_fast_path(pos.next, line, column, c, newlines, false);
+    int16_t previous_line = token_line;
+    token_line = line;
+    token_column = column;
+    while (row->action == OP_NEXT) {
+        row = &operator_table[operator_subtable[row->target]];
+        c = fast_char(pos);
+        while (row->character != 0 && row->character != c)
+            row++;
+    }
+    if (row->action == OP_INVALID) // a longer operator broken off
+        return broken_operator(pos.next, pos.line, pos.column, c, newlines);
+    fast_commit(pos, row->action == OP_KEEP ? c : ' ');
+    int code = row->target;
+    token_leaf = make_node1(NK_OP, line, column, static_cast<uint16_t>(code));
+    return end_token(code, token_flags_of_token(code), newlines, previous_line);
 }
 
 void reset_scanner() {
