@@ -840,9 +840,9 @@ int next_token() {
             // slack, so the eight bytes from text + 8 may be read.
             uint64_t low = text_word(text, length);
             uint64_t high = length > 8 ? text_word(text + 8, length - 8) : 0;
-            int code = reserved_code(static_cast<unsigned char>(c),
-                                     static_cast<unsigned char>(text[length - 1]), length, low,
-                                     high);
+            int code =
+                reserved_code(static_cast<unsigned char>(c),
+                              static_cast<unsigned char>(text[length - 1]), length, low, high);
             if (code != 0) {
                 token_leaf = make_node1(NK_RES, line, column, static_cast<uint16_t>(code));
                 return end_token(code, token_flags_of_token(code), newlines, previous_line);

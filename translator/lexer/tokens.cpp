@@ -296,7 +296,8 @@ const TokenEntry *reserved_word_in_space(const char *text, size_t length) {
     // the eight bytes from text + 8 may be read.
     uint64_t low = text_word(text, length);
     uint64_t high = length > 8 ? text_word(text + 8, length - 8) : 0;
-    int code = reserved_code(first, static_cast<unsigned char>(text[length - 1]), length, low, high);
+    int code =
+        reserved_code(first, static_cast<unsigned char>(text[length - 1]), length, low, high);
     return code == 0 ? nullptr : &token_table[first_reserved + (code - TOKEN_BREAK)];
 }
 

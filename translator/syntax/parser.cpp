@@ -4,7 +4,7 @@
 #include "codegen/codegen.h"
 #include "driver/diagnostics.h"
 #include "lexer/lexer.h"
-#include "syntax/grammar_actions.h"
+#include "syntax/action_cases.h"
 #include "syntax/parse_tables.h"
 #include "syntax/productions.h"
 #include "syntax/tree.h"
@@ -81,10 +81,11 @@ int parse_tokens() {
             int length = production_length[production];
             top_state -= length;
             top_value -= length;
-            // The goto row is found before the action's call, so that only
-            // it, not the production and the state below, is kept across it.
+            // The goto row is found before the action, so that only it, not
+            // the production and the state below, is kept across the action's
+            // calls.  The action runs inline (syntax/action_cases.h).
             int chain_row = parse_next[*top_state][production_left[production]];
-            uint16_t value = reduce_action(production, top_value + 1);
+            uint16_t value = grammar_actions::grammar_action(production, top_value + 1);
             state = parse_chain[chain_row + chain_class];
             if (top_state == last_state)
                 fatal_error("yacc stack overflow");
