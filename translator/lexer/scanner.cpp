@@ -125,8 +125,8 @@ bool scanner_detour = false;
 // A zero byte is kept after the last byte read: it belongs to no class and
 // is no blank or printable character, so every run of the fast path stops at
 // it without a test for the end of the bytes.
-// Sixteen bytes of room after the block let copy_text move a short text in
-// one step wherever it lies in the buffer.
+// Sixteen bytes of room after the block let the fast path read the words of
+// a short text wherever it lies in the buffer.
 constexpr size_t input_block = 1 << 16;
 constexpr size_t input_room = 16;
 unsigned char input_buffer[input_block + input_room];
@@ -530,36 +530,18 @@ inline void fast_commit(const FastPosition &pos, int c) {
     lookahead_char = c;
 }
 
-// Whether a text copied by copy_chunks fits in string space from string_free
-// on: `at` bytes before the copied ones, n copied, and its zero byte.  The
-// moves of 16 bytes reach n + 1 rounded up to 16 (the bytes past the text
-// land in free string space, which the next text overwrites).
-inline bool chunks_fit(size_t at, size_t n) {
-    return string_free + at + ((n + 16) & ~size_t{15}) <= string_limit;
+// Whether a token's text of n bytes and its zero byte fits in string space.
+inline bool text_fits(size_t n) {
+    return string_free + n + 1 <= string_limit;
 }
 
-// Copies the n bytes of a token's text at from (in the input buffer) to
-// string space at to, 16 bytes a move, so that no library call is made; the
-// caller has checked chunks_fit, and the buffer's room after its block lets
-// the last move read past the text.
-inline void copy_chunks(char *to, const unsigned char *from, size_t n) {
-    for (size_t k = 0; k < n; k += 16)
-        std::memcpy(to + k, from + k, 16);
-}
-
-// Starts a token at pos: its first character c and the run of characters
-// up to run are copied into string space, NUL-terminated, and the scan moves
-// past them.  The caller has checked that the run fits (chunks_fit(1, ..)).
-inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run) {
-    size_t rest = static_cast<size_t>(run - pos.next);
-    char *text = string_base + string_free;
-    text[0] = static_cast<char>(c);
-    copy_chunks(text + 1, pos.next, rest);
-    text[rest + 1] = 0;
-    pos.next = run;
-    pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
-    fast_commit(pos, fast_char(pos));
-    return text;
+// The first word of a token's text of `length` bytes: its first byte c, then
+// the bytes at from (in the input buffer, which has the room to read eight
+// bytes anywhere), zeros after its end, as text_word forms it.
+inline uint64_t token_word(int c, const unsigned char *from, size_t length) {
+    uint64_t w =
+        text_word(reinterpret_cast<const char *>(from), 8) << 8 | static_cast<unsigned char>(c);
+    return length >= 8 ? w : w & ((uint64_t{1} << (8 * length)) - 1);
 }
 
 // The flags of identifiers and of the literals the fast path takes, known
@@ -747,10 +729,18 @@ inline int end_token(int code, int flags, int newlines, int16_t previous_line) {
     return code;
 }
 
-// An identifier or literal of the fast path whose text (length bytes with
-// its zero byte, at string_free) is new or longer than a word: interned
+// An identifier or literal of the fast path whose text is new or longer
+// than a word: copied into string space from the input buffer (the first
+// byte c, for an identifier or integer, then the n bytes at from), interned
 // out of line, then its leaf.
-[[gnu::noinline]] int new_text_token(int code, int length, int newlines, int16_t previous_line) {
+[[gnu::noinline]] int new_text_token(int code, int c, const unsigned char *from, size_t n,
+                                     int newlines, int16_t previous_line) {
+    char *text = string_base + string_free;
+    if (code == TOKEN_IDENT || code == TOKEN_INTLIT)
+        *text++ = static_cast<char>(c);
+    std::memcpy(text, from, n);
+    text[n] = 0;
+    int length = static_cast<int>(text + n + 1 - (string_base + string_free));
     uint16_t name = intern_text(length);
     switch (code) {
     case TOKEN_IDENT: token_leaf = make_node1(NK_IDENT, token_line, token_column, name); break;
@@ -763,10 +753,9 @@ inline int end_token(int code, int flags, int newlines, int16_t previous_line) {
     return end_token(code, LITERAL_FLAGS, newlines, previous_line);
 }
 
-// The position of a text of one word just written at string_free (length
-// bytes with its zero byte, 1..8) when it is stored already, or -1.
-inline int stored_short_text(int length) {
-    uint64_t word = text_word(string_base + string_free, static_cast<size_t>(length));
+// The position of the stored text of one word (length bytes with its zero
+// byte, 1..8, as the word `word`), or -1 when it is not stored yet.
+inline int stored_short_text(int length, uint64_t word) {
     return find_short_text(length, word, short_text_hash(length, word));
 }
 
@@ -823,80 +812,88 @@ int next_token() {
     }
     int16_t line = pos.line; // where the token begins
     int16_t column = pos.column;
+    // A text stored already is found from the input buffer, without being
+    // copied into string space: only a new one is stored.
     if (cls & CC_IDENT_START) {
-        const unsigned char *run = pos.next;
+        const unsigned char *from = pos.next;
+        const unsigned char *run = from;
         while (byte_class(*run) & CC_IDENT)
             ++run;
-        size_t rest = static_cast<size_t>(run - pos.next);
-        if (run == input_end || !chunks_fit(1, rest))
+        size_t rest = static_cast<size_t>(run - from);
+        if (run == input_end || !text_fits(rest + 1))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
         int16_t previous_line = token_line;
         token_line = line;
         token_column = column;
-        const char *text = take_token_run(pos, c, run);
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
         size_t length = rest + 1;
+        uint64_t low = token_word(c, from, length);
         if (fast_may_be_reserved(static_cast<unsigned char>(c), length)) {
-            // A word of 9..15 letters is followed by its zero byte and the
-            // slack, so the eight bytes from text + 8 may be read.
-            uint64_t low = text_word(text, length);
-            uint64_t high = length > 8 ? text_word(text + 8, length - 8) : 0;
-            int code =
-                reserved_code(static_cast<unsigned char>(c),
-                              static_cast<unsigned char>(text[length - 1]), length, low, high);
+            // Reserved words have two letters or more, so the last is in the run.
+            uint64_t high =
+                length > 8 ? text_word(reinterpret_cast<const char *>(from + 7), length - 8) : 0;
+            int code = reserved_code(static_cast<unsigned char>(c), run[-1], length, low, high);
             if (code != 0) {
                 token_leaf = make_node1(NK_RES, line, column, static_cast<uint16_t>(code));
                 return end_token(code, token_flags_of_token(code), newlines, previous_line);
             }
         }
-        int name = length < 8 ? stored_short_text(static_cast<int>(length + 1)) : -1;
+        int name = length < 8 ? stored_short_text(static_cast<int>(length + 1), low) : -1;
         if (name < 0)
-            return new_text_token(TOKEN_IDENT, static_cast<int>(length + 1), newlines,
-                                  previous_line);
+            return new_text_token(TOKEN_IDENT, c, from, rest, newlines, previous_line);
         token_leaf = make_node1(NK_IDENT, line, column, static_cast<uint16_t>(name));
         return end_token(TOKEN_IDENT, LITERAL_FLAGS, newlines, previous_line);
     }
     if (cls & CC_DIGIT) {
-        const unsigned char *run = pos.next;
+        const unsigned char *from = pos.next;
+        const unsigned char *run = from;
         while (byte_class(*run) & CC_DIGIT)
             ++run;
-        size_t rest = static_cast<size_t>(run - pos.next);
+        size_t rest = static_cast<size_t>(run - from);
         if (run == input_end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
-            *run == 'R' || !chunks_fit(1, rest))
+            *run == 'R' || !text_fits(rest + 1))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
         int16_t previous_line = token_line;
         token_line = line;
         token_column = column;
-        take_token_run(pos, c, run);
-        int length = static_cast<int>(rest + 2);
-        int name = length <= 8 ? stored_short_text(length) : -1;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        size_t length = rest + 1;
+        int name = length < 8 ? stored_short_text(static_cast<int>(length + 1),
+                                                  token_word(c, from, length))
+                              : -1;
         if (name < 0)
-            return new_text_token(TOKEN_INTLIT, length, newlines, previous_line);
+            return new_text_token(TOKEN_INTLIT, c, from, rest, newlines, previous_line);
         token_leaf = make_node1(NK_INT, line, column, static_cast<uint16_t>(name));
         return end_token(TOKEN_INTLIT, LITERAL_FLAGS, newlines, previous_line);
     }
     if (c == '"' || c == '\'') {
         // A literal closed on its line without escapes, tabs or other
         // control characters, and without "_" (which may continue it).
-        const unsigned char *run = pos.next;
+        const unsigned char *from = pos.next;
+        const unsigned char *run = from;
         while (*run >= ' ' && *run != c && *run != '\\' && *run != '_')
             ++run;
-        size_t n = static_cast<size_t>(run - pos.next);
-        if (run == input_end || *run != c || !chunks_fit(0, n))
+        size_t n = static_cast<size_t>(run - from);
+        if (run == input_end || *run != c || !text_fits(n))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
         int16_t previous_line = token_line;
         token_line = line;
         token_column = column;
-        char *text = string_base + string_free;
-        copy_chunks(text, pos.next, n);
-        text[n] = 0;
         pos.next = run + 1;
         pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
         fast_commit(pos, ' ');
         int code = c == '"' ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
         int length = static_cast<int>(n + 1);
-        int name = length <= 8 ? stored_short_text(length) : -1;
+        int name =
+            length <= 8
+                ? stored_short_text(length, text_word(reinterpret_cast<const char *>(from), n))
+                : -1;
         if (name < 0)
-            return new_text_token(code, length, newlines, previous_line);
+            return new_text_token(code, c, from, n, newlines, previous_line);
         token_leaf = make_node2(code == TOKEN_STRINGLIT ? NK_STR : NK_CSET, line, column,
                                 static_cast<uint16_t>(name), static_cast<uint16_t>(length));
         return end_token(code, LITERAL_FLAGS, newlines, previous_line);
