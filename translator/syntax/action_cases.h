@@ -9,6 +9,7 @@
 #include "driver/diagnostics.h"
 #include "lexer/lexer.h"
 #include "symtab/symtab.h"
+#include "symtab/table_search.h"
 #include "syntax/grammar_actions.h"
 #include "syntax/parse_tables.h"
 #include "syntax/productions.h"
@@ -100,7 +101,7 @@ inline TreeRef list_element(TreeRef element, Position where) {
 }
 
 inline void enter_literal(TreeRef leaf, int flag, int length) {
-    tree_operand(leaf, 1) = static_cast<uint16_t>(enter_constant(name_of(leaf), flag, length));
+    tree_operand(leaf, 1) = static_cast<uint16_t>(entered_constant(name_of(leaf), flag, length));
 }
 
 // A loop node: the reserved word's leaf, the control and the do-part.
@@ -269,7 +270,7 @@ inline TreeRef loop(TreeRef word, TreeRef control, TreeRef body) {
 
     // primary -> 'identifier'
     case PROD_PRIMARY_IDENT:
-        tree_operand(v(1), 1) = static_cast<uint16_t>(enter_local(name_of(v(1)), 0));
+        tree_operand(v(1), 1) = static_cast<uint16_t>(entered_local(name_of(v(1)), 0));
         return v(1);
 
     // primary -> 'next'
