@@ -1,8 +1,12 @@
 // Scanner: tokens and their tree leaves from the characters of a source.
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
@@ -591,6 +595,60 @@ inline bool fast_may_be_reserved(unsigned char first, size_t length) {
     return length < 16 && (reserved_masks[first] >> length & 1) != 0;
 }
 
+// The end of the run of printable bytes (space and above, high bytes
+// included) that starts at p in the input buffer: the first byte below a
+// space, at the latest the zero byte after the bytes read.  Comment text is
+// passed sixteen bytes a step where the machine has the vector compares: a
+// step reads sixteen bytes from a position up to that zero byte, which the
+// buffer's room after its block allows, and never passes the zero byte.
+inline const unsigned char *printable_run_end(const unsigned char *p) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    for (;;) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // a byte is printable when max(byte, ' ') is the byte itself
+        unsigned printable = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, space), bytes)));
+        if (printable != 0xFFFF)
+            return p + std::countr_one(printable);
+        p += 16;
+    }
+#else
+    while (*p >= ' ')
+        ++p;
+    return p;
+#endif
+}
+
+// The end of the plain text of a literal that starts at p in the input
+// buffer: the first byte that is below a space, its quote, a backslash or
+// "_", at the latest the zero byte after the bytes read.  By sixteen bytes a
+// step where the machine has the vector compares, as printable_run_end.
+inline const unsigned char *plain_literal_end(const unsigned char *p, int quote) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i quotes = _mm_set1_epi8(static_cast<char>(quote));
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i underscores = _mm_set1_epi8('_');
+    for (;;) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), bytes);
+        __m128i special = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, quotes),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslashes), _mm_cmpeq_epi8(bytes, underscores)));
+        unsigned plain =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+        if (plain != 0xFFFF)
+            return p + std::countr_one(plain);
+        p += 16;
+    }
+#else
+    while (*p >= ' ' && *p != quote && *p != '\\' && *p != '_')
+        ++p;
+    return p;
+#endif
+}
+
 // Bytes an operator may need after its first character.
 constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
 
@@ -783,9 +841,7 @@ int next_token() {
                 // The comment's printable text by runs, its other characters as
                 // next_char takes them, up to the line end.
                 for (;;) {
-                    const unsigned char *run = pos.next;
-                    while (*run >= ' ')
-                        ++run;
+                    const unsigned char *run = printable_run_end(pos.next);
                     pos.column =
                         static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
                     pos.next = run;
@@ -874,9 +930,7 @@ int next_token() {
         // A literal closed on its line without escapes, tabs or other
         // control characters, and without "_" (which may continue it).
         const unsigned char *from = pos.next;
-        const unsigned char *run = from;
-        while (*run >= ' ' && *run != c && *run != '\\' && *run != '_')
-            ++run;
+        const unsigned char *run = plain_literal_end(from, c);
         size_t n = static_cast<size_t>(run - from);
         if (run == input_end || *run != c || !text_fits(n))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
