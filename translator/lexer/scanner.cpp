@@ -492,14 +492,15 @@ int scan_escape(int d) {
 
 // ---- the fast path ----
 // Most tokens lie wholly inside the input buffer: blanks, comments,
-// identifiers, reserved words, decimal integers and operators are scanned
-// there with a local position, line and column that follow next_char's rules
-// byte for byte.  Whatever the fast path does not take (the end of the
-// buffer, literals, reals and radix integers, invalid characters, a full
-// string space) it leaves to the general scanner from the same point.
+// identifiers, reserved words, decimal integers, operators and plain string
+// and cset literals are scanned there with a local position, line and column
+// that follow next_char's rules byte for byte.  Whatever the fast path does
+// not take (the end of the buffer, escapes and continued literals, reals and
+// radix integers, invalid characters, a full string space) it leaves to the
+// general scanner from the same point.  The end of the bytes in the buffer is
+// read from input_end where it is needed, which keeps a register free.
 struct FastPosition {
     const unsigned char *next; // next unread byte
-    const unsigned char *end;  // end of the bytes in the buffer
     int16_t line;
     int16_t column;
 };
@@ -765,7 +766,7 @@ int general_scan(int newlines, bool in_comment) {
 // fast path leaves to it.
 [[gnu::noinline]] int leave_fast_path(const unsigned char *next, int16_t line, int16_t column,
                                       int c, int newlines, bool in_comment) {
-    fast_commit({next, input_end, line, column}, c);
+    fast_commit({next, line, column}, c);
     return general_token(newlines, in_comment);
 }
 
@@ -773,7 +774,7 @@ int general_scan(int newlines, bool in_comment) {
 // it: reported as the general scanner reports it, which then goes on.
 [[gnu::noinline]] int broken_operator(const unsigned char *next, int16_t line, int16_t column,
                                       int c, int newlines) {
-    fast_commit({next, input_end, line, column}, c);
+    fast_commit({next, line, column}, c);
     error_at_token("invalid character");
     lookahead_char = ' ';
     return general_token(newlines, false);
@@ -828,9 +829,7 @@ inline int stored_short_text(int length, uint64_t word) {
 int next_token() {
     if (scanner_detour)
         return detour_token();
-    // The end of the bytes is read from input_end where it is needed, to
-    // keep a register free.
-    FastPosition pos{input_next, nullptr, source_line, source_column};
+    FastPosition pos{input_next, source_line, source_column};
     int newlines = 0;
     int c = lookahead_char;
     uint8_t cls = byte_class(c);
