@@ -215,8 +215,8 @@ TEST(Scanner, TextsOfEveryLengthAreStoredOnceAndFoundAgain) {
     }
     std::vector<ScannedToken> first = scan_text(once);
     uint32_t stored_once = string_free;
-    FILE *stream =
-        fmemopen(const_cast<char *>((once + "\n" + once).data()), 2 * once.size() + 1, "r");
+    std::string twice = once + "\n" + once;
+    FILE *stream = fmemopen(twice.data(), twice.size(), "r");
     source_stream = stream;
     reset_for_file();
     std::vector<uint16_t> positions;
