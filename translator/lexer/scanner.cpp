@@ -116,6 +116,7 @@ bool at_end_of_input = false; // the source stream has ended (sticky)
 bool token_held = false;      // a token waits behind an inserted semicolon
 int held_code = 0;
 TreeRef held_leaf = TREE_NULL;
+bool held_ends = false; // the held token ends an expression
 bool last_was_ender = false;
 bool eof_returned = false;
 // Whether next_token must leave the fast path at once: a token is held
@@ -592,6 +593,15 @@ constexpr std::array<uint16_t, 256> build_reserved_masks() {
     return masks;
 }
 constexpr std::array<uint16_t, 256> reserved_masks = build_reserved_masks();
+// The fast path takes a reserved word's last letter from the run after its
+// first: every reserved word has two letters or more.
+constexpr bool reserved_words_have_two_letters() {
+    for (unsigned first = 0; first < 256; first++)
+        if (reserved_masks[first] & 3)
+            return false;
+    return true;
+}
+static_assert(reserved_words_have_two_letters(), "a reserved word of one letter");
 inline bool fast_may_be_reserved(unsigned char first, size_t length) {
     return length < 16 && (reserved_masks[first] >> length & 1) != 0;
 }
@@ -668,14 +678,16 @@ int held_token() {
     token_leaf = held_leaf;
     token_line = tree_line(held_leaf);
     token_column = tree_column(held_leaf);
-    last_was_ender = (token_flags(code) & TOKEN_ENDS) != 0;
+    last_was_ender = held_ends;
     return code;
 }
 
-// A semicolon inserted before the token just scanned, which waits.
-[[gnu::noinline]] int insert_semicolon(int code, int16_t previous_line) {
+// A semicolon inserted before the token just scanned (with its flags),
+// which waits.
+[[gnu::noinline]] int insert_semicolon(int code, int flags, int16_t previous_line) {
     token_held = true;
     held_code = code;
+    held_ends = (flags & TOKEN_ENDS) != 0;
     held_leaf = token_leaf;
     token_line = previous_line;
     token_column = 0;
@@ -738,7 +750,7 @@ int general_scan(int newlines, bool in_comment) {
     }
     int flags = token_flags(code);
     if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
-        return insert_semicolon(code, previous_line);
+        return insert_semicolon(code, flags, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;
     return code;
 }
@@ -783,7 +795,7 @@ int general_scan(int newlines, bool in_comment) {
 // The semicolon rule at the end of a token.
 inline int end_token(int code, int flags, int newlines, int16_t previous_line) {
     if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
-        return insert_semicolon(code, previous_line);
+        return insert_semicolon(code, flags, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;
     return code;
 }
@@ -822,10 +834,11 @@ inline int stored_short_text(int length, uint64_t word) {
 
 // The fast path: most tokens lie wholly inside the input buffer and are
 // scanned here with a local position, their texts interned inline when they
-// are stored already.  It calls nothing, so that it saves no registers;
-// everything else (the end of the buffer, a held token, new and long texts,
-// reals, radix integers, escapes, invalid characters, a full string space)
-// leaves it by a tail call.
+// are stored already.  It calls nothing (but the fatal error of a full tree
+// space), so that no call's registers are saved around its work; everything
+// else (the end of the buffer, a held token, new and long texts, reals,
+// radix integers, escapes, invalid characters, a full string space) leaves it
+// by a tail call.
 int next_token() {
     if (scanner_detour)
         return detour_token();
@@ -985,6 +998,7 @@ void reset_scanner() {
     token_held = false;
     held_code = 0;
     held_leaf = TREE_NULL;
+    held_ends = false;
     last_was_ender = false;
     eof_returned = false;
     scanner_detour = false;
