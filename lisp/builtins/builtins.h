@@ -71,14 +71,10 @@ inline Node *next_arg_of_type(NodeType type, Node **cursor) {
     check_arg_type(type, arg);
     return arg;
 }
-// Evaluates the next form, protected while it runs (the evaluation may
-// change the list it came from).
+// Evaluates the next form.  The evaluation may change the list the form came
+// from; evaluate keeps the form alive while it runs.
 inline Node *eval_next_arg(Node **cursor) {
-    ProtectCell form;
-    ProtectScope scope(form);
-    form.value = next_arg(cursor);
-    Node *value = evaluate(form.value);
-    return value;
+    return evaluate(next_arg(cursor));
 }
 Node *eval_next_arg_of_type(NodeType type, Node **cursor);
 inline void no_more_args(Node *rest) {

@@ -116,8 +116,13 @@ constexpr int PLAIN_FORMALS_MAX = 8;
                                                       Node *values) {
     while (binding_capacity - binding_top < count)
         grow_binding_stack();
-    for (int i = 0; i < count; ++i, values = values->cdr)
-        bind_value(symbols[i], values->car);
+    Binding *entry = binding_stack + binding_top;
+    for (int i = 0; i < count; ++i, values = values->cdr) {
+        Node *symbol = symbols[i];
+        entry[i] = Binding{symbol, symbol->value, false};
+        symbol->value = values->car;
+    }
+    binding_top += count;
 }
 
 } // namespace orvel

@@ -153,7 +153,10 @@ inline bool object_variables_visible() {
 // are evaluated in place, and a LIST form goes straight to evaluate_form,
 // which records it on the trace stack, once no interrupt is pending;
 // everything else goes to evaluate_unhooked.  Nothing in the shortcut can
-// raise an error or look at the trace stack.  (The fuzz build counts every
+// raise an error, allocate or look at the trace stack; on every other path
+// the form is kept alive while it is evaluated (by its frame on the trace
+// stack, or a protect cell below the stack's last level or for the hook), so
+// a caller need not protect a form it evaluates.  (The fuzz build counts every
 // evaluation against its step budget in evaluate_unhooked, so there every
 // form goes there.)
 inline Node *evaluate(Node *form) {
@@ -234,17 +237,33 @@ inline int run_in_context(Context &ctx, Body &&body) {
 [[noreturn]] void error_unwind(const char *message, Node *argument);
 
 // ---- Trace stack ------------------------------------------------------------
+// One level of the trace stack.  A LIST form being evaluated keeps in its
+// frame what the call needs protected (the frame is a collector root, so the
+// evaluator holds no protect cells of its own at these levels): the function
+// once it is known, the argument forms or values, and one value more (the
+// first value of a two-argument call, the body still to run); an if run in
+// the frame keeps its two branches in function and value.  A symbol's frame
+// holds only the symbol.  Every slot is valid while the frame
+// is at or below trace_top.
+struct TraceFrame {
+    Node *form;
+    Node *function;
+    Node *args;
+    Node *value;
+};
 constexpr int TRACE_STACK_SIZE = 500;
-extern Node **trace_stack; // TRACE_STACK_SIZE entries, obtained at start-up
-extern int trace_top;      // innermost entry, -1 when empty; may exceed the array
-bool init_trace_stack();   // false when the array cannot be obtained
+extern TraceFrame *trace_stack; // TRACE_STACK_SIZE entries, obtained at start-up
+extern int trace_top;           // innermost entry, -1 when empty; may exceed the array
+bool init_trace_stack();        // false when the array cannot be obtained
 inline void trace_push(Node *form) {
     if (++trace_top < TRACE_STACK_SIZE)
-        trace_stack[trace_top] = form;
+        trace_stack[trace_top] = TraceFrame{form, nullptr, nullptr, nullptr};
 }
 inline void trace_pop() {
     --trace_top;
 }
+// Collector root: every slot of the recorded levels.
+void mark_trace_roots();
 Node *current_form();        // innermost recorded form, or *unbound*
 void print_backtrace(int n); // n < 0: every level
 

@@ -24,6 +24,19 @@ void report_interrupt() {
     lisp_abort("interrupted");
 }
 
+namespace {
+
+// A symbol below the trace stack's last level is kept alive by a protect
+// cell instead of its frame.
+[[gnu::noinline]] Node *deep_variable_value(Node *symbol) {
+    ProtectCell kept;
+    ProtectScope scope(kept);
+    kept.value = symbol;
+    return variable_value(symbol);
+}
+
+} // namespace
+
 // Before the nil test: a loop whose test is nil evaluates nothing else.
 Node *evaluate_unhooked(Node *form) {
     if (interrupt_requested)
@@ -44,7 +57,7 @@ Node *evaluate_unhooked(Node *form) {
     if (form->value != unbound_marker && !object_variables_visible())
         return form->value;
     trace_push(form);
-    Node *value = variable_value(form);
+    Node *value = trace_top < TRACE_STACK_SIZE ? variable_value(form) : deep_variable_value(form);
     trace_pop();
     return value;
 }
@@ -79,8 +92,8 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 }
 
 // A closure applied to its arguments, both protected by the caller; body is
-// the caller's cell for the body forms still to run.
-inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
+// the caller's protected slot for the body forms still to run.
+inline Node *run_closure(Node *function, Node *args, Node *&body) {
     Node *definition = function->cdr;
     if (!is_cons(definition))
         lisp_error("bad function definition");
@@ -95,10 +108,10 @@ inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
         bind_formals(formals, args);
         commit_pending();
     }
-    body.value = definition->cdr;
+    body = definition->cdr;
     Node *result = nullptr;
-    while (body.value)
-        result = eval_next_arg(&body.value);
+    while (body)
+        result = eval_next_arg(&body);
     close_binding_group(outer_pending, mark);
     return result;
 }
@@ -107,7 +120,8 @@ inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
 // were evaluated (code that edits itself): the values so far and the forms
 // after them make a heap argument list, checked and evaluated as the general
 // path does, and the list handler takes it.
-Node *finish_as_list_call(Node *fn, Node *a, Node *b, int count, Node *rest) {
+[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(Node *fn, Node *a, Node *b, int count,
+                                                       Node *rest) {
     ProtectCell function, head, forms;
     ProtectScope scope(function, head, forms);
     function.value = fn;
@@ -135,18 +149,129 @@ inline Node *call_fixed_1(Node *fn, Node *forms) {
 }
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
-// the first value is protected while the second is evaluated.
-inline Node *call_fixed_2(Node *fn, Node *forms) {
-    ProtectCell first;
-    ProtectScope scope(first);
-    first.value = evaluate(forms->car);
+// the first value is kept in the protected slot first while the second is
+// evaluated.
+inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
+    first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(fn, first.value, nullptr, 1, rest);
+        return finish_as_list_call(fn, first, nullptr, 1, rest);
     Node *b = evaluate(rest->car);
     if (rest->cdr)
-        return finish_as_list_call(fn, first.value, b, 2, rest->cdr);
-    return fn->handler2(first.value, b);
+        return finish_as_list_call(fn, first, b, 2, rest->cdr);
+    return fn->handler2(first, b);
+}
+
+// A built-in's call through a list of the argument values, kept in args
+// while the handler runs.
+[[gnu::noinline]] Node *call_with_list(Node *fn, Node *&args) {
+    if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
+        long cells_in_use = argument_top;
+        args = evaluate_arguments_in_cells(args);
+        Node *result = fn->handler(args);
+        args = nullptr;
+        argument_top = cells_in_use;
+        return result;
+    }
+    args = evaluate_arguments(args);
+    return fn->handler(args);
+}
+
+// A lambda applied to the values of the argument forms in args; the formals
+// take the values, a &rest formal gets a heap copy.  body is a protected
+// slot for run_closure.
+[[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
+    long cells_in_use = argument_top;
+    args = evaluate_arguments_in_cells(args);
+    Node *result = run_closure(fn, args, body);
+    args = nullptr;
+    argument_top = cells_in_use;
+    return result;
+}
+
+// The rarer functions: a macro, an object, and the faults.
+[[gnu::noinline]] Node *call_other_function(Node *fn, Node *&args) {
+    switch (fn->tag) {
+    case LIST:
+        if (fn->car == macro_symbol) {
+            // The expansion is evaluated in place of the call; the form is unchanged.
+            args = apply_closure(fn, args);
+            return evaluate(args);
+        }
+        lisp_error("bad function type");
+    case OBJ:
+        if (!send_message_hook)
+            lisp_error("bad function");
+        return send_message_hook(fn, args);
+    default: lisp_error("bad function");
+    }
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void report_bad_function() {
+    lisp_error("bad function");
+}
+
+// An if of two or three argument forms, none a keyword, runs here; any other
+// shape goes to the built-in, which reports the fault.  The branches stay in
+// the protected slots while the test runs (the test may edit the form).
+inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
+    if (is_cons(forms) && is_cons(forms->cdr)) {
+        Node *rest = forms->cdr->cdr;
+        if (!rest || (is_cons(rest) && !rest->cdr && !is_keyword(rest->car))) {
+            Node *test = forms->car;
+            then_form = forms->cdr->car;
+            if (!is_keyword(test) && !is_keyword(then_form)) {
+                else_form = rest ? rest->car : nullptr;
+                return evaluate(evaluate(test) ? then_form : else_form);
+            }
+        }
+    }
+    return fn->handler(forms);
+}
+
+// A LIST form once recorded: its function is evaluated and called.  The
+// three slots are protected for the whole call; args starts as the
+// argument forms.
+[[gnu::always_inline]] inline Node *run_form(Node *form, Node *&function, Node *&args,
+                                             Node *&value) {
+    Node *fn = evaluate(form->car);
+    function = fn;
+    if (!fn)
+        report_bad_function();
+    switch (fn->tag) {
+    case SUBR:
+        // A call of exactly one or two arguments of a built-in with a fixed
+        // entry point builds no argument list.
+        if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args) && !args->cdr)
+            return call_fixed_1(fn, args);
+        if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args) && is_cons(args->cdr) &&
+            !args->cdr->cdr)
+            return call_fixed_2(fn, args, value);
+        return call_with_list(fn, args);
+    case FSUBR:
+        if (fn->handler == builtin_if)
+            return run_if(fn, args, function, value);
+        return fn->handler(args);
+    case LIST:
+        if (fn->car == lambda_symbol)
+            return call_lambda(fn, args, value);
+        return call_other_function(fn, args);
+    default: return call_other_function(fn, args);
+    }
+}
+
+// Below the trace stack's last level a form is counted but not recorded, and
+// its slots are protect cells.
+[[gnu::noinline]] Node *evaluate_deep_form(Node *form) {
+    trace_push(form);
+    check_native_stack();
+    ProtectCell kept_form, function, args, value;
+    ProtectScope scope(kept_form, function, args, value);
+    kept_form.value = form;
+    args.value = form->cdr;
+    Node *result = run_form(form, function.value, args.value, value.value);
+    trace_pop();
+    return result;
 }
 
 } // namespace
@@ -156,63 +281,17 @@ inline Node *call_fixed_2(Node *fn, Node *forms) {
 // and ends in the abort "stack overflow", which unwinds to the nearest error
 // context; the remaining quarter is left for the report and the unwinding.
 // The form is on the trace stack while it runs (a jump out restores the
-// stack's top from its context).
+// stack's top from its context), and its frame there holds what the call
+// keeps protected.
 Node *evaluate_form(Node *form) {
-    trace_push(form);
+    int depth = trace_top + 1;
+    if (depth >= TRACE_STACK_SIZE) [[unlikely]]
+        return evaluate_deep_form(form);
+    trace_top = depth;
+    TraceFrame &frame = trace_stack[depth];
+    frame = TraceFrame{form, nullptr, form->cdr, nullptr};
     check_native_stack();
-    ProtectCell function, args;
-    ProtectScope scope(function, args);
-    args.value = form->cdr;
-    function.value = evaluate(form->car);
-    Node *fn = function.value;
-    Node *result = nullptr;
-    if (!fn)
-        lisp_error("bad function");
-    long cells_in_use = argument_top;
-    switch (fn->tag) {
-    case SUBR:
-        // A call of exactly one or two arguments of a built-in with a fixed
-        // entry point builds no argument list.
-        if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args.value) && !args.value->cdr) {
-            result = call_fixed_1(fn, args.value);
-        } else if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args.value) &&
-                   is_cons(args.value->cdr) && !args.value->cdr->cdr) {
-            result = call_fixed_2(fn, args.value);
-        } else if (fn->subr_flags & SUBR_ARGS_TRANSIENT) {
-            args.value = evaluate_arguments_in_cells(args.value);
-            result = fn->handler(args.value);
-            args.value = nullptr;
-            argument_top = cells_in_use;
-        } else {
-            args.value = evaluate_arguments(args.value);
-            result = fn->handler(args.value);
-        }
-        break;
-    case FSUBR: result = fn->handler(args.value); break;
-    case LIST:
-        if (fn->car == lambda_symbol) {
-            // The formals take the values; a &rest formal gets a heap copy.
-            args.value = evaluate_arguments_in_cells(args.value);
-            ProtectCell body;
-            ProtectScope body_scope(body);
-            result = run_closure(fn, args.value, body);
-            args.value = nullptr;
-            argument_top = cells_in_use;
-        } else if (fn->car == macro_symbol) {
-            // The expansion is evaluated in place of the call; the form is unchanged.
-            args.value = apply_closure(fn, args.value);
-            result = evaluate(args.value);
-        } else {
-            lisp_error("bad function type");
-        }
-        break;
-    case OBJ:
-        if (!send_message_hook)
-            lisp_error("bad function");
-        result = send_message_hook(fn, args.value);
-        break;
-    default: lisp_error("bad function");
-    }
+    Node *result = run_form(form, frame.function, frame.args, frame.value);
     trace_pop();
     return result;
 }
@@ -266,7 +345,7 @@ Node *apply_closure(Node *function, Node *args) {
     ProtectScope scope(fn, arg_list, body);
     fn.value = function;
     arg_list.value = args;
-    return run_closure(function, args, body);
+    return run_closure(function, args, body.value);
 }
 
 namespace {
@@ -329,7 +408,8 @@ Node *call_eval_hook(Node *form) {
     ProtectCell hook, hook_args;
     ProtectScope scope(hook, hook_args);
     hook.value = evalhook_symbol->value;
-    hook_args.value = new_cons(form, nullptr);
+    hook_args.value = form; // alive while its list is made
+    hook_args.value = new_cons(hook_args.value, nullptr);
     long mark = binding_top;
     bind_value(evalhook_symbol, nullptr);
     bind_value(applyhook_symbol, nullptr);

@@ -353,6 +353,7 @@ void collect_garbage() {
     end_static_nodes(); // the sweep below rebuilds the heap's own free list
     mark_symbol_roots();
     mark_binding_roots();
+    mark_trace_roots();
     for (ProtectCell *cell = protect_top; cell; cell = cell->next)
         mark_node(cell->value);
     mark_argument_cells();

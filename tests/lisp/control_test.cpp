@@ -57,6 +57,12 @@ TEST_F(ControlTest, SequencingAndConditionals) {
         {"(if t)",                                              "error: too few arguments - (if t)"       },
         {"(if t 1 2 3)",                                        "error: too many arguments - (if t 1 2 3)"},
         {"(if t :yes)",                                         "error: too few arguments - (if t :yes)"  },
+        {"(if :k 1)",                                           "error: too few arguments - (if :k 1)"    },
+        {"(if t 1 :no)",                                        "error: too few arguments - (if t 1 :no)" },
+        {"(if t 1 . 2)",                                        "error: too few arguments - (if t 1 . 2)" },
+ // The branches, taken before the test runs, outlive a test that cuts them out.
+        {"(setq f (list 'if '(progn (rplaca (cddr f) nil) (list 0) t) '(list 1 2) 3))"
+         "(eval f)",                                   "(1 2)"                                   },
     };
     check(cases);
 }
