@@ -10,6 +10,7 @@ namespace orvel {
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
 Node *object_self_symbol = nullptr;
+Node *(*evaluate_method_symbol_hook)(Node *symbol) = nullptr;
 #ifdef ORVEL_FUZZ
 long fuzz_step_budget = 0;
 #endif
@@ -80,7 +81,7 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 
 // A closure applied to its arguments, both protected by the caller; body is
 // the caller's cell for the body forms still to run.
-inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
+[[gnu::always_inline]] inline Node *run_closure(Node *function, Node *args, ProtectCell &body) {
     Node *definition = function->cdr;
     if (!is_cons(definition))
         lisp_error("bad function definition");
