@@ -190,6 +190,20 @@ inline bool method_matches(const RememberedMethod &memo, Node *cls, Node *select
 
 } // namespace
 
+namespace {
+
+// A lookup that is not remembered: the walk, remembered once it ends without
+// an error.  Out of line, so that a remembered lookup saves no registers.
+[[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
+    Node *entry = walk_for_method(cls, selector);
+    set[1] = set[0];
+    set[0] = {cls, selector, lookup_generation, entry, found_class};
+    note_lookup_remembered();
+    return entry;
+}
+
+} // namespace
+
 Node *lookup_method(Node *cls, Node *selector) {
     RememberedMethod *set = method_set(cls, selector);
     for (unsigned way = 0; way < METHOD_WAYS; ++way)
@@ -197,11 +211,7 @@ Node *lookup_method(Node *cls, Node *selector) {
             found_class = set[way].found_class;
             return set[way].entry;
         }
-    Node *entry = walk_for_method(cls, selector);
-    set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class};
-    note_lookup_remembered();
-    return entry;
+    return walk_and_remember_method(set, cls, selector);
 }
 
 bool method_lookup_is_remembered(Node *cls, Node *selector) {

@@ -402,13 +402,10 @@ inline bool view_matches(const VariableView &view, Node *cls, Node *method_class
            view.method_class == method_class;
 }
 
-// The view of the pair from the table, made there when it is not; it
-// becomes the current view.  The walk allocates nothing and reports nothing.
-[[gnu::noinline]] VariableView *find_view(Node *cls, Node *method_class) {
-    VariableView *set = view_set(cls, method_class);
-    for (unsigned way = 0; way < VIEW_WAYS; ++way)
-        if (view_matches(set[way], cls, method_class))
-            return current_view = &set[way];
+// A view made for the pair in its set, pushing the older view there out;
+// it becomes the current view.  The walk allocates nothing and reports
+// nothing.  Out of line, so that finding a view saves no registers.
+[[gnu::noinline]] VariableView *make_view(VariableView *set, Node *cls, Node *method_class) {
     set[1] = set[0];
     VariableView &view = set[0];
     view.object_class = cls;
@@ -421,11 +418,17 @@ inline bool view_matches(const VariableView &view, Node *cls, Node *method_class
     return current_view = &view;
 }
 
+// The view of the pair: the current one, one in the table, or a new one.
 inline VariableView *view_of(Node *cls, Node *method_class) {
     VariableView *view = current_view;
     if (view_matches(*view, cls, method_class))
         return view;
-    return find_view(cls, method_class);
+    VariableView *set = view_set(cls, method_class);
+    if (view_matches(set[0], cls, method_class))
+        return current_view = &set[0];
+    if (view_matches(set[1], cls, method_class))
+        return current_view = &set[1];
+    return make_view(set, cls, method_class);
 }
 
 // A lookup remembered by itself, or walked and remembered now.
