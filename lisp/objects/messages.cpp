@@ -305,8 +305,16 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         // sendsuper only reads its list while it runs (the forms it hands on
         // to execute_method are read there, within its call), so its list
         // may be of argument cells; every other built-in method gets a heap
-        // list.
-        if (method.value->handler == method_object_sendsuper) {
+        // list.  Its one argument form written (quote name), read as an
+        // argument form is, needs no list at all: the name is the selector
+        // and no value follows it.
+        Node *selector;
+        if (method.value->handler == method_object_sendsuper && is_cons(forms.value) &&
+            !forms.value->cdr && read_quoted_form(forms.value->car, &selector) &&
+            is_symbol(selector)) {
+            commit_pending();
+            result = send_to_superclass(method_receiver(), selector, nullptr);
+        } else if (method.value->handler == method_object_sendsuper) {
             long cells_in_use = argument_top;
             values.value = evaluate_method_arguments_in_cells(forms.value);
             commit_pending();

@@ -159,7 +159,10 @@ Node *method_object_isnew(Node *args) {
 // evaluated once, are evaluated again as the method's argument forms.
 Node *method_object_sendsuper(Node *args) {
     Node *selector = next_arg_of_type(SYM, &args);
-    Node *object = method_receiver();
+    return send_to_superclass(method_receiver(), selector, args);
+}
+
+Node *send_to_superclass(Node *object, Node *selector, Node *args) {
     Node *method_class = sender_class();
     if (!is_object(method_class))
         method_class = object->obj_class;

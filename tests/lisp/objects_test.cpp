@@ -258,20 +258,29 @@ TEST_F(ObjectsTest, MethodFormalsTable) {
 TEST_F(ObjectsTest, QuotedFormsOfASendTable) {
     const ObjectCase cases[] = {
         {"(A 'answer 'echo '(p) '(p)) (list (a 'echo '(1 2)) (a 'echo 'nil) (a 'echo '5))",
-         "((1 2) nil 5)"                                                                                                                     },
-        {"(A 'answer 'echo '(p) '(p)) (a 'echo ':k)",                                        "error: too few arguments - (quote :k)"         },
+         "((1 2) nil 5)"                                                                                                                            },
+        {"(A 'answer 'echo '(p) '(p)) (a 'echo ':k)",                                               "error: too few arguments - (quote :k)"         },
         {"(A 'answer 'echo '(p) '(p)) (a 'echo (quote 1 2))",
-         "error: too many arguments - (quote 1 2)"                                                                                           },
-        {"(A 'answer 'getx '() '('quoted)) (a 'getx)",                                       "quoted"                                        },
-        {"(a 'setx 5) (a (quote getx))",                                                     "5"                                             },
-        {"(a (quote :show))",                                                                "error: too few arguments - (quote :show)"      },
-        {"(a (quote getx extra))",                                                           "error: too many arguments - (quote getx extra)"},
-        {"(a (quote 5))",                                                                    "error: bad argument type - (a (quote 5))"      },
+         "error: too many arguments - (quote 1 2)"                                                                                                  },
+        {"(A 'answer 'getx '() '('quoted)) (a 'getx)",                                              "quoted"                                        },
+        {"(a 'setx 5) (a (quote getx))",                                                            "5"                                             },
+        {"(a (quote :show))",                                                                       "error: too few arguments - (quote :show)"      },
+        {"(a (quote getx extra))",                                                                  "error: too many arguments - (quote getx extra)"},
+        {"(a (quote 5))",                                                                           "error: bad argument type - (a (quote 5))"      },
+ // sendsuper's one argument written (quote name) is its selector.
+        {"(setq D (Class 'new A)) (D 'answer 'poke '(o) '((o 'sendsuper 'getx)))"
+         "(a 'setx 6) ((D 'new) 'poke a)",                                                 "6"                                             },
+        {"(setq D (Class 'new)) (D 'answer 'poke '(o) '((o 'sendsuper 'getx))) ((D 'new) 'poke a)",
+         "error: no method for this message - (o (quote sendsuper) (quote getx))"                                                                   },
+        {"(setq B (Class 'new A)) (B 'answer 'getx '() '((self 'sendsuper '5))) ((B 'new) 'getx)",
+         "error: bad argument type - (self (quote sendsuper) (quote 5))"                                                                            },
+        {"(setq B (Class 'new A)) (B 'answer 'getx '() '((self 'sendsuper ':k))) ((B 'new) 'getx)",
+         "error: too few arguments - (quote :k)"                                                                                                    },
         {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
-         "(setq q (Q 'new)) (q 'try)",                                              "error: bad function - (quote try)"             },
+         "(setq q (Q 'new)) (q 'try)",                                                     "error: bad function - (quote try)"             },
         {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
          "(Q 'answer 'set '() '((setq quote car) (self 'try)))"
-         "(Q 'answer 'got '() '(42)) (setq q (Q 'new)) (setq try '(got)) (q 'set)", "42"                                            },
+         "(Q 'answer 'got '() '(42)) (setq q (Q 'new)) (setq try '(got)) (q 'set)",        "42"                                            },
     };
     for (const ObjectCase &c : cases) {
         SCOPED_TRACE(c.text);
