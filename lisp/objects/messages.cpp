@@ -337,10 +337,14 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
             values.value = nullptr;
             argument_top = cells_in_use;
         }
-        // The method cell keeps the body forms still to run.
+        // The method cell keeps the body forms still to run, the values cell
+        // (no longer used for the arguments) the form that runs, as
+        // eval_next_arg would keep it.
         method.value = method.value->cdr;
-        while (method.value)
-            result = eval_next_arg(&method.value);
+        while (method.value) {
+            values.value = next_arg(&method.value);
+            result = evaluate(values.value);
+        }
     }
     close_binding_group(outer_pending, mark);
     if (message.value->car == new_symbol && result) {
