@@ -313,7 +313,11 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
             !forms.value->cdr && read_quoted_form(forms.value->car, &selector) &&
             is_symbol(selector)) {
             commit_pending();
-            result = send_to_superclass(method_receiver(), selector, nullptr);
+            // sender_class: the newest binding in effect is that of msgclass
+            // just made.
+            Node *object = method_receiver();
+            result =
+                send_to_superclass(object, selector, nullptr, binding_stack[binding_top - 1].value);
         } else if (method.value->handler == method_object_sendsuper) {
             long cells_in_use = argument_top;
             values.value = evaluate_method_arguments_in_cells(forms.value);

@@ -194,8 +194,8 @@ Node *method_object_class(Node *args);     // Object class
 Node *method_object_show(Node *args);      // Object show [file]
 Node *method_object_isnew(Node *args);     // Object isnew
 Node *method_object_sendsuper(Node *args); // Object sendsuper selector args...
-// The rest of sendsuper once its selector and receiver are known: args are
-// the values after the selector.
-Node *send_to_superclass(Node *object, Node *selector, Node *args);
+// The rest of sendsuper once its selector, receiver and sender_class are
+// known: args are the values after the selector.
+Node *send_to_superclass(Node *object, Node *selector, Node *args, Node *method_class);
 
 } // namespace orvel
