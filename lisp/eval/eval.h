@@ -155,13 +155,13 @@ inline bool object_variables_visible() {
 extern Node *(*evaluate_method_symbol_hook)(Node *symbol);
 
 // A self-evaluating atom and a variable that is bound and seen by no method
-// are evaluated in place, any other symbol read while the object system is
-// installed goes to evaluate_method_symbol_hook, and a LIST form goes
-// straight to evaluate_form, which records it on the trace stack, once no
-// interrupt is pending; everything else goes to evaluate_unhooked.  Nothing in the shortcut can
-// raise an error or look at the trace stack.  (The fuzz build counts every
-// evaluation against its step budget in evaluate_unhooked, so there every
-// form goes there.)
+// are evaluated in place, a LIST form goes straight to evaluate_form, which
+// records it on the trace stack, and any other symbol, while the object
+// system is installed, to evaluate_method_symbol_hook, once no interrupt is
+// pending; everything else goes to evaluate_unhooked.  Nothing in the
+// shortcut can raise an error or look at the trace stack.  (The fuzz build
+// counts every evaluation against its step budget in evaluate_unhooked, so
+// there every form goes there.)
 inline Node *evaluate(Node *form) {
     if (evalhook_symbol->value)
         return call_eval_hook(form);
