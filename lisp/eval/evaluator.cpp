@@ -10,6 +10,7 @@ namespace orvel {
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
 Node *object_self_symbol = nullptr;
+Node *(*evaluate_method_symbol_hook)(Node *symbol) = nullptr;
 #ifdef ORVEL_FUZZ
 long fuzz_step_budget = 0;
 #endif

@@ -195,6 +195,7 @@ void init_objects() {
 
     install_remembered_lookups();
     find_object_variable_hook = find_object_variable;
+    evaluate_method_symbol_hook = evaluate_method_symbol;
     object_self_symbol = self_symbol;
     send_message_hook = send_message;
 }

@@ -190,6 +190,20 @@ inline bool method_matches(const RememberedMethod &memo, Node *cls, Node *select
 
 } // namespace
 
+namespace {
+
+// A lookup that is not remembered: the walk, remembered once it ends without
+// an error.  Out of line, so that a remembered lookup saves no registers.
+[[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
+    Node *entry = walk_for_method(cls, selector);
+    set[1] = set[0];
+    set[0] = {cls, selector, lookup_generation, entry, found_class};
+    note_lookup_remembered();
+    return entry;
+}
+
+} // namespace
+
 Node *lookup_method(Node *cls, Node *selector) {
     RememberedMethod *set = method_set(cls, selector);
     for (unsigned way = 0; way < METHOD_WAYS; ++way)
@@ -197,11 +211,7 @@ Node *lookup_method(Node *cls, Node *selector) {
             found_class = set[way].found_class;
             return set[way].entry;
         }
-    Node *entry = walk_for_method(cls, selector);
-    set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class};
-    note_lookup_remembered();
-    return entry;
+    return walk_and_remember_method(set, cls, selector);
 }
 
 bool method_lookup_is_remembered(Node *cls, Node *selector) {
@@ -295,8 +305,20 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         // sendsuper only reads its list while it runs (the forms it hands on
         // to execute_method are read there, within its call), so its list
         // may be of argument cells; every other built-in method gets a heap
-        // list.
-        if (method.value->handler == method_object_sendsuper) {
+        // list.  Its one argument form written (quote name), read as an
+        // argument form is, needs no list at all: the name is the selector
+        // and no value follows it.
+        Node *selector;
+        if (method.value->handler == method_object_sendsuper && is_cons(forms.value) &&
+            !forms.value->cdr && read_quoted_form(forms.value->car, &selector) &&
+            is_symbol(selector)) {
+            commit_pending();
+            // sender_class: the newest binding in effect is that of msgclass
+            // just made.
+            Node *object = method_receiver();
+            result =
+                send_to_superclass(object, selector, nullptr, binding_stack[binding_top - 1].value);
+        } else if (method.value->handler == method_object_sendsuper) {
             long cells_in_use = argument_top;
             values.value = evaluate_method_arguments_in_cells(forms.value);
             commit_pending();
@@ -319,10 +341,14 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
             values.value = nullptr;
             argument_top = cells_in_use;
         }
-        // The method cell keeps the body forms still to run.
+        // The method cell keeps the body forms still to run, the values cell
+        // (no longer used for the arguments) the form that runs, as
+        // eval_next_arg would keep it.
         method.value = method.value->cdr;
-        while (method.value)
-            result = eval_next_arg(&method.value);
+        while (method.value) {
+            values.value = next_arg(&method.value);
+            result = evaluate(values.value);
+        }
     }
     close_binding_group(outer_pending, mark);
     if (message.value->car == new_symbol && result) {

@@ -160,10 +160,20 @@ Node *method_object_isnew(Node *args) {
 Node *method_object_sendsuper(Node *args) {
     Node *selector = next_arg_of_type(SYM, &args);
     Node *object = method_receiver();
-    Node *method_class = sender_class();
+    return send_to_superclass(object, selector, args, sender_class());
+}
+
+Node *send_to_superclass(Node *object, Node *selector, Node *args, Node *method_class) {
     if (!is_object(method_class))
         method_class = object->obj_class;
-    Node *superclass = superclass_of(method_class);
+    // The superclass read in place; superclass_of reports a class without one.
+    Node *cell = nullptr;
+    if (is_object(method_class)) {
+        cell = method_class->obj_ivals;
+        for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
+            cell = cell->cdr;
+    }
+    Node *superclass = is_cons(cell) ? cell->car : superclass_of(method_class);
     Node *entry = superclass ? lookup_method(superclass, selector) : nullptr;
     if (!entry)
         lisp_error("no method for this message");

@@ -71,9 +71,15 @@ Node *sender_class(); // msgclass where the running built-in method was sent
 // running method sees in self, or nil.
 Node *find_object_variable(Node *symbol);
 Node *find_variable_cell(Node *object, Node *symbol);
+// A symbol evaluated inside the running method (the evaluator's
+// evaluate_method_symbol_hook): its variable's value, or the symbol's own
+// value when the method sees no variable of that name, read at once when
+// the method's view knows it and nothing can be reported; otherwise
+// evaluate_unhooked, which records the symbol on the trace stack and reports.
+Node *evaluate_method_symbol(Node *symbol);
 // True when find_object_variable is known to find nothing for symbol
-// without walking a class chain: no method runs, or the lookup is
-// remembered as finding nothing.  False also when it is not known.
+// without a walk that could report a fault: no method runs, or the method's
+// view or a remembered lookup says so.  False also when it is not known.
 bool known_no_object_variable(Node *symbol);
 // Starts the lookups of find_variable_cell remembered afresh and installs
 // the routines that forget them (see variables.cpp).
@@ -188,5 +194,8 @@ Node *method_object_class(Node *args);     // Object class
 Node *method_object_show(Node *args);      // Object show [file]
 Node *method_object_isnew(Node *args);     // Object isnew
 Node *method_object_sendsuper(Node *args); // Object sendsuper selector args...
+// The rest of sendsuper once its selector, receiver and sender_class are
+// known: args are the values after the selector.
+Node *send_to_superclass(Node *object, Node *selector, Node *args, Node *method_class);
 
 } // namespace orvel

@@ -51,8 +51,9 @@ struct ClassView {
     Node *ivartotal;  // an instance's count, not yet checked
 };
 
-// Steps from value to value, reading only the values a lookup uses.
-inline void read_class(Node *cls, ClassView &view) {
+// Steps from value to value, reading only the values a lookup uses; false,
+// with the conses read so far marked, where a value is missing.
+inline bool read_class_quietly(Node *cls, ClassView &view) {
     if (cls && cls == object_class) {
         for (Node *cell : object_class_values)
             read_by_lookup(cell);
@@ -61,22 +62,31 @@ inline void read_class(Node *cls, ClassView &view) {
         view.superclass = object_class_values[CLASS_SUPERCLASS]->car;
         view.ivarcnt = object_class_values[CLASS_IVARCNT]->car;
         view.ivartotal = object_class_values[CLASS_IVARTOTAL]->car;
-        return;
+        return true;
     }
     if (!is_object(cls) || !is_cons(cls->obj_ivals))
+        return false;
+    Node *values[CLASS_VARIABLE_COUNT];
+    Node *p = cls->obj_ivals;
+    read_by_lookup(p);
+    for (int i = CLASS_IVARS; i <= CLASS_IVARTOTAL; ++i) {
+        p = p->cdr;
+        if (!is_cons(p))
+            return false;
+        read_by_lookup(p);
+        values[i] = p->car;
+    }
+    view.ivars = values[CLASS_IVARS];
+    view.cvars = values[CLASS_CVARS];
+    view.superclass = values[CLASS_SUPERCLASS];
+    view.ivarcnt = values[CLASS_IVARCNT];
+    view.ivartotal = values[CLASS_IVARTOTAL];
+    return true;
+}
+
+inline void read_class(Node *cls, ClassView &view) {
+    if (!read_class_quietly(cls, view))
         lisp_error("bad instance variable list");
-    read_by_lookup(cls->obj_ivals);
-    Node *p = next_class_value(cls->obj_ivals); // ivars
-    view.ivars = p->car;
-    p = next_class_value(p); // cvars
-    view.cvars = p->car;
-    p = next_class_value(p); // cvals
-    p = next_class_value(p); // superclass
-    view.superclass = p->car;
-    p = next_class_value(p); // ivarcnt
-    view.ivarcnt = p->car;
-    p = next_class_value(p); // ivartotal
-    view.ivartotal = p->car;
 }
 
 // count_value without a call for the counts a class holds: nil or an integer.
@@ -84,6 +94,14 @@ inline int read_count(Node *value) {
     if (!value)
         return 0;
     return is_int(value) ? value->int_value : count_value(value);
+}
+
+// The same without its fault: false where count_value reports one.
+inline bool read_count_quietly(Node *value, int *count) {
+    if (value && !is_int(value))
+        return false;
+    *count = value ? value->int_value : 0;
+    return true;
 }
 
 // What a lookup found: nothing, the instance value at index of the object,
@@ -162,6 +180,38 @@ constexpr unsigned LOOKUP_SETS = 256; // a power of two
 constexpr unsigned LOOKUP_WAYS = 2;
 RememberedLookup remembered[LOOKUP_SETS * LOOKUP_WAYS];
 
+// ---- Views of a method's variables ------------------------------------------
+// What every lookup of one running method finds, taken in one walk: for an
+// object class and a method class, each name the lookups match, once, in
+// the order the walk meets it (so its first place wins), with what its
+// lookup finds; a name not in the view finds nothing.  The walk reads and
+// marks every value and name any lookup of the pair would, so a view is
+// forgotten with the remembered lookups.  Where some lookup of the pair
+// would report a fault (a class that is no class, a bad count, a count that
+// runs out, a chain that loops), or the names are more than a view holds,
+// the view is incomplete and the lookups of the pair are remembered one by
+// one as above, which reports the faults as always.
+constexpr int VIEW_NAMES_MAX = 12;
+constexpr int VIEW_LIST_MAX = 32; // conses of one name list a view reads; beyond it, incomplete
+struct VariableView {
+    Node *object_class;
+    Node *method_class;
+    unsigned generation;     // valid while it equals lookup_generation
+    bool complete;           // names holds every name the lookups can match
+    int count;               // names in use
+    std::uint64_t name_bits; // name_bit of every name: a name whose bit is clear is not there
+    Node *names[VIEW_NAMES_MAX];
+    Found found[VIEW_NAMES_MAX];
+};
+constexpr unsigned VIEW_SETS = 32; // a power of two
+constexpr unsigned VIEW_WAYS = 2;
+VariableView views[VIEW_SETS * VIEW_WAYS];
+// The view the latest lookup used, tried first: the lookups of one method
+// run all come with the same pair.  The start-up value is valid for no
+// generation.
+VariableView no_view;
+VariableView *current_view = &no_view;
+
 } // namespace
 
 unsigned lookup_generation = 1;
@@ -175,6 +225,8 @@ void forget_lookups() {
         // After the count wraps no old entry may look valid.
         for (RememberedLookup &entry : remembered)
             entry.generation = 0;
+        for (VariableView &view : views)
+            view.generation = 0;
         clear_remembered_methods();
         lookup_generation = 1;
     }
@@ -199,6 +251,19 @@ void check_lookups_after_marking() {
                 forget_lookups();
                 return;
             }
+    }
+    for (const VariableView &view : views) {
+        if (view.generation != lookup_generation)
+            continue;
+        bool lost = (view.object_class && !node_is_marked(view.object_class)) ||
+                    (view.method_class && !node_is_marked(view.method_class));
+        for (int i = 0; i < view.count && !lost; ++i)
+            lost = !node_is_marked(view.names[i]) ||
+                   (view.found[i].cls && !node_is_marked(view.found[i].cls));
+        if (lost) {
+            forget_lookups();
+            return;
+        }
     }
 }
 
@@ -239,15 +304,156 @@ inline Node *found_cell(Node *object, const Found &found) {
     return nullptr;
 }
 
+// The cons i steps along list, or nil when the list ends before.
+inline Node *list_cell(Node *list, int i) {
+    for (; i > 0 && is_cons(list); --i)
+        list = list->cdr;
+    return is_cons(list) ? list : nullptr;
+}
+
+// found_cell of something found (not FOUND_NOTHING) without its faults:
+// nil where found_cell would report one.
+inline Node *found_cell_quietly(Node *object, const Found &found) {
+    if (found.kind == FOUND_INSTANCE_VALUE)
+        return list_cell(object->obj_ivals, found.index);
+    Node *cvals = is_object(found.cls) ? list_cell(found.cls->obj_ivals, CLASS_CVALS) : nullptr;
+    return cvals ? list_cell(cvals->car, found.index) : nullptr;
+}
+
+// A bit of the 64 chosen by the symbol's address.
+inline std::uint64_t name_bit(Node *symbol) {
+    return std::uint64_t{1} << (reinterpret_cast<std::uintptr_t>(symbol) * 0x9E3779B97F4A7C15ULL >>
+                                58);
+}
+
+// What a complete view finds for symbol; nil for nothing.
+inline const Found *view_lookup(const VariableView &view, Node *symbol) {
+    if (!(view.name_bits & name_bit(symbol)))
+        return nullptr;
+    for (int i = 0; i < view.count; ++i)
+        if (view.names[i] == symbol)
+            return &view.found[i];
+    return nullptr;
+}
+
+// The symbols of a list of names, each at the place found gives plus its
+// own place in the list, that the view does not yet hold; false when the
+// view has no room or the list is longer than a view reads.
+bool add_view_names(VariableView &view, Node *names, Found found) {
+    int k = 0;
+    for (Node *p = names; is_cons(p); p = p->cdr, ++k) {
+        if (k == VIEW_LIST_MAX)
+            return false;
+        read_by_lookup(p);
+        Node *name = p->car;
+        if (!is_symbol(name) || view_lookup(view, name))
+            continue;
+        if (view.count == VIEW_NAMES_MAX)
+            return false;
+        view.names[view.count] = name;
+        view.found[view.count] = {found.kind, found.index + k, found.cls};
+        ++view.count;
+        view.name_bits |= name_bit(name);
+    }
+    return true;
+}
+
+// walk_class_chain for every name at once, without stopping at a match:
+// true when it meets no fault and every name fits in the view.
+bool walk_for_view(VariableView &view, Node *cls, Node *method_class) {
+    ClassView values;
+    int a = 0;
+    if (!read_class_quietly(cls, values) || !read_count_quietly(values.ivartotal, &a))
+        return false;
+    ClassChainFollower classes;
+    class_chain_start(classes, cls);
+    bool matching = false;
+    for (;;) {
+        int declared = 0;
+        if (!read_count_quietly(values.ivarcnt, &declared))
+            return false;
+        a -= declared;
+        if (a < 0)
+            return false;
+        if (cls == method_class)
+            matching = true;
+        if (matching && (!add_view_names(view, values.ivars, {FOUND_INSTANCE_VALUE, a, nullptr}) ||
+                         !add_view_names(view, values.cvars, {FOUND_CLASS_VARIABLE, 0, cls})))
+            return false;
+        Node *next = values.superclass;
+        if (!next)
+            return true;
+        if (class_chain_loops(classes, next))
+            return false;
+        cls = next;
+        if (!read_class_quietly(cls, values))
+            return false;
+    }
+}
+
+inline VariableView *view_set(Node *cls, Node *method_class) {
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(cls) * 0xC2B2AE3D27D4EB4FULL ^
+                         reinterpret_cast<std::uintptr_t>(method_class) * 0x165667B19E3779F9ULL;
+    return &views[(bits >> 40) % VIEW_SETS * VIEW_WAYS];
+}
+
+inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
+    return view.generation == lookup_generation && view.object_class == cls &&
+           view.method_class == method_class;
+}
+
+// A view made for the pair in its set, pushing the older view there out;
+// it becomes the current view.  The walk allocates nothing and reports
+// nothing.  Out of line, so that finding a view saves no registers.
+[[gnu::noinline]] VariableView *make_view(VariableView *set, Node *cls, Node *method_class) {
+    set[1] = set[0];
+    VariableView &view = set[0];
+    view.object_class = cls;
+    view.method_class = method_class;
+    view.generation = lookup_generation;
+    view.count = 0;
+    view.name_bits = 0;
+    view.complete = walk_for_view(view, cls, method_class);
+    note_lookup_remembered();
+    return current_view = &view;
+}
+
+// The view of the pair: the current one, one in the table, or a new one.
+inline VariableView *view_of(Node *cls, Node *method_class) {
+    VariableView *view = current_view;
+    if (view_matches(*view, cls, method_class))
+        return view;
+    VariableView *set = view_set(cls, method_class);
+    if (view_matches(set[0], cls, method_class))
+        return current_view = &set[0];
+    if (view_matches(set[1], cls, method_class))
+        return current_view = &set[1];
+    return make_view(set, cls, method_class);
+}
+
+// A lookup remembered by itself, or walked and remembered now.
+inline Found remembered_lookup(Node *cls, Node *method_class, Node *symbol) {
+    RememberedLookup *set = lookup_set(cls, method_class, symbol);
+    if (lookup_matches(set[0], cls, method_class, symbol))
+        return set[0].found;
+    if (lookup_matches(set[1], cls, method_class, symbol))
+        return set[1].found;
+    return walk_and_remember(set, cls, method_class, symbol);
+}
+
 inline Node *variable_cell(Node *object, Node *symbol) {
     Node *cls = object->obj_class;
     Node *method_class = msgclass_symbol->value;
-    RememberedLookup *set = lookup_set(cls, method_class, symbol);
-    if (lookup_matches(set[0], cls, method_class, symbol))
-        return found_cell(object, set[0].found);
-    if (lookup_matches(set[1], cls, method_class, symbol))
-        return found_cell(object, set[1].found);
-    return found_cell(object, walk_and_remember(set, cls, method_class, symbol));
+    const VariableView *view = view_of(cls, method_class);
+    if (view->complete) {
+        const Found *found = view_lookup(*view, symbol);
+        if (!found)
+            return nullptr;
+        if (Node *cell = found_cell_quietly(object, *found))
+            return cell;
+        return found_cell(object, *found);
+    }
+    return found_cell(object, remembered_lookup(cls, method_class, symbol));
 }
 
 } // namespace
@@ -259,12 +465,32 @@ Node *find_object_variable(Node *symbol) {
     return variable_cell(self, symbol);
 }
 
+Node *evaluate_method_symbol(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (is_object(self)) {
+        const VariableView *view = view_of(self->obj_class, msgclass_symbol->value);
+        if (view->complete) {
+            const Found *found = view_lookup(*view, symbol);
+            if (!found) {
+                if (symbol->value != unbound_marker)
+                    return symbol->value;
+            } else if (Node *cell = found_cell_quietly(self, *found)) {
+                return cell->car;
+            }
+        }
+    }
+    return evaluate_unhooked(symbol);
+}
+
 bool known_no_object_variable(Node *symbol) {
     Node *self = self_symbol->value;
     if (!is_object(self))
         return true;
     Node *cls = self->obj_class;
     Node *method_class = msgclass_symbol->value;
+    const VariableView *view = view_of(cls, method_class);
+    if (view->complete)
+        return !view_lookup(*view, symbol);
     const RememberedLookup *set = lookup_set(cls, method_class, symbol);
     for (unsigned way = 0; way < LOOKUP_WAYS; ++way)
         if (lookup_matches(set[way], cls, method_class, symbol))
@@ -277,6 +503,11 @@ Node *find_variable_cell(Node *object, Node *symbol) {
 }
 
 bool lookup_is_remembered(Node *object_class, Node *method_class, Node *symbol) {
+    const VariableView *views_of_pair = view_set(object_class, method_class);
+    for (unsigned way = 0; way < VIEW_WAYS; ++way)
+        if (view_matches(views_of_pair[way], object_class, method_class) &&
+            views_of_pair[way].complete)
+            return true;
     const RememberedLookup *set = lookup_set(object_class, method_class, symbol);
     for (unsigned way = 0; way < LOOKUP_WAYS; ++way)
         if (lookup_matches(set[way], object_class, method_class, symbol))

@@ -213,32 +213,32 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
 // cells given back.
 TEST_F(ObjectsTest, MethodFormalsTable) {
     const ObjectCase cases[] = {
-        {"(setq v 'outer) (a 'setx 5) (list v (a 'getx))",               "(outer 5)"},
-        {"(A 'answer 'opt '(p &optional q) '((list p q))) (a 'opt 1)",   "(1 nil)"  },
-        {"(A 'answer 'many '(p &rest r) '((list p r))) (a 'many 1 2 3)", "(1 (2 3))"},
+        {"(setq v 'outer) (a 'setx 5) (list v (a 'getx))",               "(outer 5)"                                       },
+        {"(A 'answer 'opt '(p &optional q) '((list p q))) (a 'opt 1)",   "(1 nil)"                                         },
+        {"(A 'answer 'many '(p &rest r) '((list p r))) (a 'many 1 2 3)", "(1 (2 3))"                                       },
         {"(A 'answer 'nine '(p1 p2 p3 p4 p5 p6 p7 p8 p9) '((list p1 p9)))"
-         "(a 'nine 1 2 3 4 5 6 7 8 9)",                         "(1 9)"    },
+         "(a 'nine 1 2 3 4 5 6 7 8 9)",                         "(1 9)"                                           },
         {"(A 'answer 'echo '(p) '(p)) (A 'answer 'relay '() '((a 'echo x)))"
-         "(a 'setx 7) (a 'relay)",                              "7"        },
+         "(a 'setx 7) (a 'relay)",                              "7"                                               },
         {"(A 'answer 'count '(n) '((if (zerop n) 0 (1+ (self 'count (1- n))))))"
-         "(a 'count 300)",                                      "300"      },
+         "(a 'count 300)",                                      "300"                                             },
         {"(setq B (Class 'new A)) (B 'answer 'setx '(v) '((self 'sendsuper 'setx (list 'quote "
          "(list v v)))))"
-         "(setq b (B 'new)) (b 'setx 3) (b 'getx)",                                                               "(3 3)"                                  },
+         "(setq b (B 'new)) (b 'setx 3) (b 'getx)",             "(3 3)"                                           },
         {"(A 'answer 'out '(p q) '((throw 'done (list p q))))"
-         "(list (catch 'done (a 'out 1 2)) (a 'getx))",                                                              "((1 2) nil)"},
+         "(list (catch 'done (a 'out 1 2)) (a 'getx))",         "((1 2) nil)"                                     },
         {"(A 'answer 'me '(self) '(self)) (a 'me 1)",
-         "error: bad formal argument list - (a (quote me) 1)"                                             },
+         "error: bad formal argument list - (a (quote me) 1)"                                                              },
         {"(A 'answer 'me '(&optional self) '(self)) (a 'me)",
-         "error: bad formal argument list - (a (quote me))"},
+         "error: bad formal argument list - (a (quote me))"                                                                },
         {"(A 'answer 'me '(&aux msgclass) '(1)) (a 'me)",
-         "error: bad formal argument list - (a (quote me))"                                                 },
+         "error: bad formal argument list - (a (quote me))"                                                                },
         {"(A 'answer 'me '(msgclass) '(1)) (a 'me 1)",
-         "error: bad formal argument list - (a (quote me) 1)"},
+         "error: bad formal argument list - (a (quote me) 1)"                                                              },
         {"(A 'answer 'twice '(p p) '(p)) (a 'twice 1 2)",
-         "error: bad formal argument list - (a (quote twice) 1 2)"                                              },
-        {"(A 'answer 'two '(p q) '(q)) (a 'two 1)",                                                              "error: too few arguments - (a (quote two) 1)"},
-        {"(a 'setx 1 2)",                                                              "error: too many arguments - (a (quote setx) 1 2)"                                                                        },
+         "error: bad formal argument list - (a (quote twice) 1 2)"                                                         },
+        {"(A 'answer 'two '(p q) '(q)) (a 'two 1)",                      "error: too few arguments - (a (quote two) 1)"    },
+        {"(a 'setx 1 2)",                                                "error: too many arguments - (a (quote setx) 1 2)"},
     };
     for (const ObjectCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -258,20 +258,29 @@ TEST_F(ObjectsTest, MethodFormalsTable) {
 TEST_F(ObjectsTest, QuotedFormsOfASendTable) {
     const ObjectCase cases[] = {
         {"(A 'answer 'echo '(p) '(p)) (list (a 'echo '(1 2)) (a 'echo 'nil) (a 'echo '5))",
-         "((1 2) nil 5)"                                                                                                                     },
-        {"(A 'answer 'echo '(p) '(p)) (a 'echo ':k)",                                        "error: too few arguments - (quote :k)"         },
+         "((1 2) nil 5)"                                                                                                                            },
+        {"(A 'answer 'echo '(p) '(p)) (a 'echo ':k)",                                               "error: too few arguments - (quote :k)"         },
         {"(A 'answer 'echo '(p) '(p)) (a 'echo (quote 1 2))",
-         "error: too many arguments - (quote 1 2)"                                                                                           },
-        {"(A 'answer 'getx '() '('quoted)) (a 'getx)",                                       "quoted"                                        },
-        {"(a 'setx 5) (a (quote getx))",                                                     "5"                                             },
-        {"(a (quote :show))",                                                                "error: too few arguments - (quote :show)"      },
-        {"(a (quote getx extra))",                                                           "error: too many arguments - (quote getx extra)"},
-        {"(a (quote 5))",                                                                    "error: bad argument type - (a (quote 5))"      },
+         "error: too many arguments - (quote 1 2)"                                                                                                  },
+        {"(A 'answer 'getx '() '('quoted)) (a 'getx)",                                              "quoted"                                        },
+        {"(a 'setx 5) (a (quote getx))",                                                            "5"                                             },
+        {"(a (quote :show))",                                                                       "error: too few arguments - (quote :show)"      },
+        {"(a (quote getx extra))",                                                                  "error: too many arguments - (quote getx extra)"},
+        {"(a (quote 5))",                                                                           "error: bad argument type - (a (quote 5))"      },
+ // sendsuper's one argument written (quote name) is its selector.
+        {"(setq D (Class 'new A)) (D 'answer 'poke '(o) '((o 'sendsuper 'getx)))"
+         "(a 'setx 6) ((D 'new) 'poke a)",                                                 "6"                                             },
+        {"(setq D (Class 'new)) (D 'answer 'poke '(o) '((o 'sendsuper 'getx))) ((D 'new) 'poke a)",
+         "error: no method for this message - (o (quote sendsuper) (quote getx))"                                                                   },
+        {"(setq B (Class 'new A)) (B 'answer 'getx '() '((self 'sendsuper '5))) ((B 'new) 'getx)",
+         "error: bad argument type - (self (quote sendsuper) (quote 5))"                                                                            },
+        {"(setq B (Class 'new A)) (B 'answer 'getx '() '((self 'sendsuper ':k))) ((B 'new) 'getx)",
+         "error: too few arguments - (quote :k)"                                                                                                    },
         {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
-         "(setq q (Q 'new)) (q 'try)",                                              "error: bad function - (quote try)"             },
+         "(setq q (Q 'new)) (q 'try)",                                                     "error: bad function - (quote try)"             },
         {"(setq Q (Class 'new)) (Q 'ivars '(quote)) (Q 'answer 'try '() '((self 'try)))"
          "(Q 'answer 'set '() '((setq quote car) (self 'try)))"
-         "(Q 'answer 'got '() '(42)) (setq q (Q 'new)) (setq try '(got)) (q 'set)", "42"                                            },
+         "(Q 'answer 'got '() '(42)) (setq q (Q 'new)) (setq try '(got)) (q 'set)",        "42"                                            },
     };
     for (const ObjectCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -320,6 +329,45 @@ TEST_F(ObjectsTest, ClassChangesTakeEffectAtTheNextLookup) {
         ASSERT_EQ(eval_text("(Class 'answer 'put '(name v) '((set name v))) t"), "t");
         std::string got = eval_text(c.text);
         EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected);
+    }
+}
+
+// All the variables a method sees are taken in one walk of its chain; what
+// each read finds, and every fault it reports, is that of a lookup of the
+// one name: the nearest place of a name wins, a fault beyond the class
+// holding a name spoils only the names not found before it, and chains with
+// more names than are taken at once read alike.
+TEST_F(ObjectsTest, AllVariablesOfAMethodReadAsOne) {
+    const ObjectCase cases[] = {
+        {"(A 'answer 'sety '(v) '((setq y v))) (a 'sety 7) (A 'put 'ivars '(5 x)) (a 'getx)",     "7"                                                  },
+        {"(setq B (Class 'new A)) (B 'ivars '(z)) (B 'answer 'setz '(v) '((setq z v)))"
+         "(setq b (B 'new)) (b 'setz 3) (b 'setx 4) (B 'put 'ivars '(x))"
+         "(B 'answer 'getbx '() '(x)) (list (b 'getbx) (b 'getx))",                      "(3 4)"                                              },
+        {"(A 'put 'cvars '(x y w)) (A 'put 'cvals (list 1 2 3))"
+         "(A 'answer 'getc '() '((list x y w))) (a 'setx 5) (a 'getc)",                  "(5 nil 3)"                                          },
+        {"(setq B (Class 'new A)) (B 'ivars '(z)) (B 'answer 'getz '() '(z))"
+         "(setq b (B 'new)) (A 'put 'ivarcnt 'two) (b 'getz)",                           "nil"                                                },
+        {"(setq B (Class 'new A)) (B 'ivars '(z)) (B 'answer 'lz '() '((list z)))"
+         "(setq b (B 'new)) (A 'put 'ivarcnt 'two) (b 'lz)",                             "error: bad value for instance variable count - list"},
+        {"(setq C (Class 'new) o (C 'new)) (C 'ivars '(p)) (C 'answer 'getp '() '(p)) (o 'getp)",
+         "error: bad instance variable list - p"                                                                                                       },
+        {"(A 'cvars '(c)) (A 'answer 'getc '() '(c)) (A 'put 'cvals nil) (a 'getc)",
+         "error: bad class variable list - c"                                                                                                          },
+        {"(A 'answer 'getu '() '(no-such-name)) (a 'getu)",
+         "error: unbound variable - no-such-name"                                                                                                      },
+        {"(setq C (Class 'new)) (C 'ivars '(v1 v2 v3 v4 v5 v6 v7 v8 v9 v10 v11 v12 v13 v14))"
+         "(C 'answer 'set14 '(v) '((setq v14 v v1 (list v)))) (C 'answer 'get '() '((list v1 v14)))"
+         "(setq c (C 'new)) (c 'set14 9) (c 'get)",                                      "((9) 9)"                                            },
+        {"(setq C (Class 'new) names nil) (dotimes (i 40) (setq names (cons (gensym) names)))"
+         "(C 'ivars (cons 'w names)) (C 'answer 'setw '(v) '((setq w v)))"
+         "(C 'answer 'getw '() '((list w))) (setq c (C 'new)) (c 'setw 2) (c 'getw)",    "(2)"                                                },
+    };
+    for (const ObjectCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        InterpTest::SetUp();
+        define_a();
+        ASSERT_EQ(eval_text("(Class 'answer 'put '(name v) '((set name v))) t"), "t");
+        EXPECT_EQ(eval_text(c.text), c.expected);
     }
 }
 
