@@ -148,17 +148,16 @@ extern Node *object_self_symbol;
 inline bool object_variables_visible() {
     return !object_self_symbol || is_object(object_self_symbol->value);
 }
-// Installed with object_self_symbol and called only while that is set:
-// evaluates a symbol as evaluate_unhooked does, answering at once when a
-// method runs and the object system knows the value without reporting
-// anything.
-extern Node *(*evaluate_method_symbol_hook)(Node *symbol);
+// Installed with object_self_symbol and called only while that is set and a
+// method runs: the value of a symbol read inside the method when the object
+// system knows it without reporting anything, else unbound_marker (the
+// symbol then takes the usual path, which records it and reports).
+extern Node *(*quiet_method_symbol_hook)(Node *symbol);
 
 // A self-evaluating atom and a variable that is bound and seen by no method
-// are evaluated in place, a LIST form goes straight to evaluate_form, which
-// records it on the trace stack, and any other symbol, while the object
-// system is installed, to evaluate_method_symbol_hook, once no interrupt is
-// pending; everything else goes to evaluate_unhooked.  Nothing in the
+// are evaluated in place, and a LIST form goes straight to evaluate_form,
+// which records it on the trace stack, once no interrupt is pending;
+// everything else goes to evaluate_unhooked.  Nothing in the
 // shortcut can raise an error, allocate or look at the trace stack; on every
 // other path the form is kept alive while it is evaluated (by its frame on
 // the trace stack, or a protect cell below the stack's last level or for the
@@ -175,8 +174,6 @@ inline Node *evaluate(Node *form) {
         if (form->tag == SYM) {
             if (form->value != unbound_marker && !object_variables_visible())
                 return form->value;
-            if (object_self_symbol)
-                return evaluate_method_symbol_hook(form);
         } else {
             return form;
         }

@@ -10,7 +10,7 @@ namespace orvel {
 Node *(*find_object_variable_hook)(Node *symbol) = nullptr;
 Node *(*send_message_hook)(Node *object, Node *arg_forms) = nullptr;
 Node *object_self_symbol = nullptr;
-Node *(*evaluate_method_symbol_hook)(Node *symbol) = nullptr;
+Node *(*quiet_method_symbol_hook)(Node *symbol) = nullptr;
 #ifdef ORVEL_FUZZ
 long fuzz_step_budget = 0;
 #endif
@@ -55,8 +55,16 @@ Node *evaluate_unhooked(Node *form) {
     // they are not recorded there.
     if (form->tag != SYM)
         return form;
-    if (form->value != unbound_marker && !object_variables_visible())
-        return form->value;
+    if (!object_variables_visible()) {
+        if (form->value != unbound_marker)
+            return form->value;
+    } else if (quiet_method_symbol_hook) {
+        // Inside a method most reads are answered by the object system at
+        // once; it leaves to the usual path whatever could report.
+        Node *value = quiet_method_symbol_hook(form);
+        if (value != unbound_marker)
+            return value;
+    }
     trace_push(form);
     Node *value = trace_top < TRACE_STACK_SIZE ? variable_value(form) : deep_variable_value(form);
     trace_pop();

@@ -195,7 +195,7 @@ void init_objects() {
 
     install_remembered_lookups();
     find_object_variable_hook = find_object_variable;
-    evaluate_method_symbol_hook = evaluate_method_symbol;
+    quiet_method_symbol_hook = quiet_method_symbol_value;
     object_self_symbol = self_symbol;
     send_message_hook = send_message;
 }

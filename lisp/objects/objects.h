@@ -71,12 +71,12 @@ Node *sender_class(); // msgclass where the running built-in method was sent
 // running method sees in self, or nil.
 Node *find_object_variable(Node *symbol);
 Node *find_variable_cell(Node *object, Node *symbol);
-// A symbol evaluated inside the running method (the evaluator's
-// evaluate_method_symbol_hook): its variable's value, or the symbol's own
-// value when the method sees no variable of that name, read at once when
-// the method's view knows it and nothing can be reported; otherwise
-// evaluate_unhooked, which records the symbol on the trace stack and reports.
-Node *evaluate_method_symbol(Node *symbol);
+// A symbol read inside the running method (the evaluator's
+// quiet_method_symbol_hook): its variable's value, or the symbol's own value
+// when the method sees no variable of that name, when the method's view
+// knows it and nothing can be reported; otherwise unbound_marker, and the
+// evaluator takes the usual path, which records the symbol and reports.
+Node *quiet_method_symbol_value(Node *symbol);
 // True when find_object_variable is known to find nothing for symbol
 // without a walk that could report a fault: no method runs, or the method's
 // view or a remembered lookup says so.  False also when it is not known.

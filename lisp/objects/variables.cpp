@@ -465,21 +465,20 @@ Node *find_object_variable(Node *symbol) {
     return variable_cell(self, symbol);
 }
 
-Node *evaluate_method_symbol(Node *symbol) {
+Node *quiet_method_symbol_value(Node *symbol) {
     Node *self = self_symbol->value;
     if (is_object(self)) {
         const VariableView *view = view_of(self->obj_class, msgclass_symbol->value);
         if (view->complete) {
             const Found *found = view_lookup(*view, symbol);
             if (!found) {
-                if (symbol->value != unbound_marker)
-                    return symbol->value;
+                return symbol->value; // unbound_marker when unbound
             } else if (Node *cell = found_cell_quietly(self, *found)) {
                 return cell->car;
             }
         }
     }
-    return evaluate_unhooked(symbol);
+    return unbound_marker;
 }
 
 bool known_no_object_variable(Node *symbol) {
