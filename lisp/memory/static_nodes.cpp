@@ -158,10 +158,8 @@ void mark_static_nodes() {
             heap_holders[k] = heap_holders[--heap_holder_count];
             continue;
         }
-        if (node->left && !node_is_marked(node->left))
-            mark_node(node->left);
-        if (node->right && !node_is_marked(node->right))
-            mark_node(node->right);
+        mark_node(node->left);
+        mark_node(node->right);
         ++k;
     }
 }
