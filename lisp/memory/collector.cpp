@@ -343,9 +343,7 @@ static void sweep_segments() {
                 release_dead_node(node);
             // A free node's head (tag FREE, gc_bits, its flag byte and the
             // name prefix) and its left cell (NIL) are all zero.
-            std::uint64_t zero = 0;
-            std::memcpy(static_cast<void *>(node), &zero, sizeof zero);
-            node->left = nullptr;
+            std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
             node->right = list;
             list = node;
             ++freed;

@@ -308,13 +308,15 @@ void clear_argument_cell_bits(); // after the sweep
 // as the run and are reached by every collection.  They are taken from a
 // fixed area outside every segment instead of the heap, so the segments hold
 // only the program's data and a program's first collections come that much
-// later.  The area's nodes are marked through like any others (a symbol's
-// value may be a heap node), by a pass over the area that takes their cells
-// as roots, but never swept or freed; stores into its conses
-// go through set_car and set_cdr as for any cons.  The area is obtained once,
-// by the first init_memory, and refilled by each start-up; when it cannot be
-// had, or start-up makes more nodes than it holds, the rest come from the
-// heap as before, so nothing but speed depends on it.
+// later.  The area's nodes count as marked for good and are never swept or
+// freed; the heap nodes held in their cells (a symbol's value may be a heap
+// node) are collector roots, found by comparing the area with a copy of it
+// (see mark_static_nodes), so a store into the area needs no routine of its
+// own; stores into its conses go through set_car and set_cdr as for any
+// cons.  The area is obtained once, by the first init_memory, and refilled by
+// each start-up; when it cannot be had, or start-up makes more nodes than it
+// holds, the rest come from the heap as before, so nothing but speed depends
+// on it.
 constexpr long STATIC_NODE_COUNT = 2048;
 extern Node *static_nodes;        // the area, or NULL when it could not be had
 extern long static_node_top;      // nodes in use, from the area's start

@@ -129,6 +129,8 @@ static void reset_static_copy() {
 }
 
 static void update_heap_holders() {
+    if (!static_nodes || static_node_top == 0)
+        return;
     auto bytes = [](long nodes) { return static_cast<std::size_t>(nodes) * sizeof(Node); };
     if (std::memcmp(static_copy, static_nodes, bytes(static_node_top)) == 0)
         return;
