@@ -232,7 +232,7 @@ TEST(Declarations, LinkNamesAreCollectedInOrder) {
 
 namespace {
 
-// A PASS row must have no case in actions.cpp: its reduction passes $1 on
+// A PASS row must have no case in action_cases.h: its reduction passes $1 on
 // and makes nothing (the parser skips the call for one-symbol rows).
 TEST(Productions, PassRowsHaveNoAction) {
     reset_for_file();

@@ -201,6 +201,47 @@ TEST(Scanner, TextsAreSharedAcrossKinds) {
     std::fclose(stream);
 }
 
+// Texts of one word (up to seven bytes and the zero byte) are found again
+// from the input buffer, longer ones through the table: for every length
+// around the word and two words, a second identifier, integer, string and
+// cset with the text of the first takes its text position, and string space
+// holds each text once.
+TEST(Scanner, TextsOfEveryLengthAreStoredOnceAndFoundAgain) {
+    std::string once;
+    for (int n = 1; n <= 18; n++) {
+        std::string letters(static_cast<size_t>(n), 'q');
+        std::string digits(static_cast<size_t>(n), '7');
+        once += letters + " " + digits + " \"z" + letters + "\" '" + digits + "' ";
+    }
+    std::vector<ScannedToken> first = scan_text(once);
+    uint32_t stored_once = string_free;
+    std::string twice = once + "\n" + once;
+    FILE *stream = fmemopen(twice.data(), twice.size(), "r");
+    source_stream = stream;
+    reset_for_file();
+    std::vector<uint16_t> positions;
+    while (next_token() != TOKEN_EOF)
+        if (token_leaf != TREE_NULL && tree_kind(token_leaf) != NK_OP)
+            positions.push_back(tree_operand(token_leaf, 1));
+    while (next_token() != 0) {
+    }
+    std::fclose(stream);
+    ASSERT_EQ(positions.size(), 2 * 4 * 18u);
+    for (size_t i = 0; i < positions.size() / 2; i++)
+        EXPECT_EQ(positions[i], positions[i + positions.size() / 2]) << "token " << i;
+    EXPECT_EQ(string_free, stored_once);
+    EXPECT_EQ(first.size(), 4 * 18u + 1);
+}
+
+// Reserved words of every length (up to "procedure", longer than a word)
+// are told from identifiers that differ in their last letter or length.
+TEST(Scanner, ReservedWordsAreToldFromNearIdentifiers) {
+    EXPECT_EQ(describe(scan_text("to tox t by byy initial initiak initials procedure procedurf "
+                                 "procedur proceduree dynamic dynamik")),
+              "[to] tox t [by] byy [initial] initiak initials [procedure] procedurf procedur "
+              "proceduree [dynamic] dynamik $");
+}
+
 TEST(ScannerDeath, StringSpaceExhaustionIsFatalWithTheLineOfTheLastCharacter) {
     EXPECT_EXIT(
         {

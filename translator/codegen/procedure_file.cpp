@@ -4,6 +4,7 @@
 #include "codegen/put.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
 #include "symtab/symtab.h"
+#include "symtab/text_words.h"
 
 int16_t last_line = 0;
 
@@ -55,6 +57,34 @@ void append_text(const char *s) {
     char *p = room(n);
     std::memcpy(p, s, n);
     commit(p + n);
+}
+
+// Words of a text of string space copied to a line ended there: at most
+// this many, so texts of up to 31 bytes take this way.
+constexpr int TEXT_WORDS = 4;
+static_assert(TEXT_WORDS * 8 + 24 <= LINE_ROOM,
+              "the declaration lines' start and the words fit the line's room");
+
+// Ends the line at p with a text of string space and "\n", the line having
+// room for TEXT_WORDS more words: the text is copied a word at a time up to
+// the word that holds its zero byte, without a library call.  A longer text
+// is appended as any text.  Words are read only up to that word, which lies
+// in string space or its slack.
+void end_line_with_text(char *p, const char *s) {
+    for (int k = 0; k < TEXT_WORDS; ++k, s += 8, p += 8) {
+        std::memcpy(p, s, 8);
+        uint64_t w = text_word(s, 8);
+        uint64_t zero = (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+        if (zero != 0) {
+            char *end = p + std::countr_zero(zero) / 8;
+            *end = '\n';
+            commit(end + 1);
+            return;
+        }
+    }
+    commit(p);
+    append_text(s);
+    commit(put::literal(room(1), "\n"));
 }
 
 // ",%03o" of every byte value, the form of each byte of a string or cset.
@@ -114,9 +144,7 @@ void write_locals() {
         *p++ = ',';
         p = put::octal(p, local_table[i].flags, 6);
         *p++ = ',';
-        commit(p);
-        append_text(text_at(local_table[i].name));
-        commit(put::literal(room(1), "\n"));
+        end_line_with_text(p, text_at(local_table[i].name));
     }
 }
 
@@ -132,9 +160,7 @@ void write_constants() {
         p = put::octal(p, entry.flags, 6);
         *p++ = ',';
         if (entry.flags & (LIT_INT | LIT_REAL)) {
-            commit(p);
-            append_text(text_at(entry.text));
-            commit(put::literal(room(1), "\n"));
+            end_line_with_text(p, text_at(entry.text));
             continue;
         }
         int count = entry.length - 1;

@@ -28,9 +28,12 @@ extern char buffer[BUFFER_BYTES];
 // and ended without forming its address from an index.
 extern char *cursor;
 
-// Room for at least n more bytes at the returned position.
+// Room for at least n more bytes (n up to BUFFER_BYTES) at the returned
+// position.  The cursor is compared with the last position that leaves n
+// bytes, an address known when n is: one comparison per line.
 inline char *room(std::size_t n) {
-    if (n > static_cast<std::size_t>(buffer + BUFFER_BYTES - cursor))
+    assert(n <= BUFFER_BYTES);
+    if (cursor > buffer + (BUFFER_BYTES - n))
         flush_procedure_file();
     return cursor;
 }

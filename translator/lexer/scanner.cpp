@@ -1,13 +1,19 @@
 // Scanner: tokens and their tree leaves from the characters of a source.
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
 #include "lexer/lexer.h"
+#include "symtab/short_texts.h"
 #include "symtab/symtab.h"
+#include "symtab/text_words.h"
 
 int16_t source_line = 1;
 int16_t source_column = 0;
@@ -110,6 +116,7 @@ bool at_end_of_input = false; // the source stream has ended (sticky)
 bool token_held = false;      // a token waits behind an inserted semicolon
 int held_code = 0;
 TreeRef held_leaf = TREE_NULL;
+bool held_ends = false; // the held token ends an expression
 bool last_was_ender = false;
 bool eof_returned = false;
 // Whether next_token must leave the fast path at once: a token is held
@@ -123,8 +130,8 @@ bool scanner_detour = false;
 // A zero byte is kept after the last byte read: it belongs to no class and
 // is no blank or printable character, so every run of the fast path stops at
 // it without a test for the end of the bytes.
-// Sixteen bytes of room after the block let copy_text move a short text in
-// one step wherever it lies in the buffer.
+// Sixteen bytes of room after the block let the fast path read the words of
+// a short text wherever it lies in the buffer.
 constexpr size_t input_block = 1 << 16;
 constexpr size_t input_room = 16;
 unsigned char input_buffer[input_block + input_room];
@@ -486,14 +493,15 @@ int scan_escape(int d) {
 
 // ---- the fast path ----
 // Most tokens lie wholly inside the input buffer: blanks, comments,
-// identifiers, reserved words, decimal integers and operators are scanned
-// there with a local position, line and column that follow next_char's rules
-// byte for byte.  Whatever the fast path does not take (the end of the
-// buffer, literals, reals and radix integers, invalid characters, a full
-// string space) it leaves to the general scanner from the same point.
+// identifiers, reserved words, decimal integers, operators and plain string
+// and cset literals are scanned there with a local position, line and column
+// that follow next_char's rules byte for byte.  Whatever the fast path does
+// not take (the end of the buffer, escapes and continued literals, reals and
+// radix integers, invalid characters, a full string space) it leaves to the
+// general scanner from the same point.  The end of the bytes in the buffer is
+// read from input_end where it is needed, which keeps a register free.
 struct FastPosition {
     const unsigned char *next; // next unread byte
-    const unsigned char *end;  // end of the bytes in the buffer
     int16_t line;
     int16_t column;
 };
@@ -528,34 +536,18 @@ inline void fast_commit(const FastPosition &pos, int c) {
     lookahead_char = c;
 }
 
-// Copies the n bytes of a token's text at from (in the input buffer) to
-// string space at to.  Most texts are short: when 16 bytes fit in string
-// space they are moved at once (the bytes past n land in free string space,
-// which the next text overwrites; the buffer has the room to read them).
-inline void copy_text(char *to, const unsigned char *from, size_t n) {
-    if (n <= 16 && to + 16 <= string_base + string_limit)
-        std::memcpy(to, from, 16);
-    else
-        std::memcpy(to, from, n);
+// Whether a token's text of n bytes and its zero byte fits in string space.
+inline bool text_fits(size_t n) {
+    return string_free + n + 1 <= string_limit;
 }
 
-// Starts a token at pos: its first character c and the run of characters
-// up to run are copied into string space, NUL-terminated, and the scan moves
-// past them.  The caller has checked that the run fits.
-inline char *take_token_run(FastPosition &pos, int c, const unsigned char *run,
-                            int16_t &previous_line) {
-    size_t rest = static_cast<size_t>(run - pos.next);
-    previous_line = token_line;
-    token_line = pos.line;
-    token_column = pos.column;
-    char *text = string_base + string_free;
-    text[0] = static_cast<char>(c);
-    copy_text(text + 1, pos.next, rest);
-    text[rest + 1] = 0;
-    pos.next = run;
-    pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
-    fast_commit(pos, fast_char(pos));
-    return text;
+// The first word of a token's text of `length` bytes: its first byte c, then
+// the bytes at from (in the input buffer, which has the room to read eight
+// bytes anywhere), zeros after its end, as text_word forms it.
+inline uint64_t token_word(int c, const unsigned char *from, size_t length) {
+    uint64_t w =
+        text_word(reinterpret_cast<const char *>(from), 8) << 8 | static_cast<unsigned char>(c);
+    return length >= 8 ? w : w & ((uint64_t{1} << (8 * length)) - 1);
 }
 
 // The flags of identifiers and of the literals the fast path takes, known
@@ -601,163 +593,75 @@ constexpr std::array<uint16_t, 256> build_reserved_masks() {
     return masks;
 }
 constexpr std::array<uint16_t, 256> reserved_masks = build_reserved_masks();
+// The fast path takes a reserved word's last letter from the run after its
+// first: every reserved word has two letters or more.
+constexpr bool reserved_words_have_two_letters() {
+    for (unsigned first = 0; first < 256; first++)
+        if (reserved_masks[first] & 3)
+            return false;
+    return true;
+}
+static_assert(reserved_words_have_two_letters(), "a reserved word of one letter");
 inline bool fast_may_be_reserved(unsigned char first, size_t length) {
     return length < 16 && (reserved_masks[first] >> length & 1) != 0;
 }
 
+// The end of the run of printable bytes (space and above, high bytes
+// included) that starts at p in the input buffer: the first byte below a
+// space, at the latest the zero byte after the bytes read.  Comment text is
+// passed sixteen bytes a step where the machine has the vector compares: a
+// step reads sixteen bytes from a position up to that zero byte, which the
+// buffer's room after its block allows, and never passes the zero byte.
+inline const unsigned char *printable_run_end(const unsigned char *p) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    for (;;) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // a byte is printable when max(byte, ' ') is the byte itself
+        unsigned printable = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, space), bytes)));
+        if (printable != 0xFFFF)
+            return p + std::countr_one(printable);
+        p += 16;
+    }
+#else
+    while (*p >= ' ')
+        ++p;
+    return p;
+#endif
+}
+
+// The end of the plain text of a literal that starts at p in the input
+// buffer: the first byte that is below a space, its quote, a backslash or
+// "_", at the latest the zero byte after the bytes read.  By sixteen bytes a
+// step where the machine has the vector compares, as printable_run_end.
+inline const unsigned char *plain_literal_end(const unsigned char *p, int quote) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i quotes = _mm_set1_epi8(static_cast<char>(quote));
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i underscores = _mm_set1_epi8('_');
+    for (;;) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), bytes);
+        __m128i special = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, quotes),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslashes), _mm_cmpeq_epi8(bytes, underscores)));
+        unsigned plain =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+        if (plain != 0xFFFF)
+            return p + std::countr_one(plain);
+        p += 16;
+    }
+#else
+    while (*p >= ' ' && *p != quote && *p != '\\' && *p != '_')
+        ++p;
+    return p;
+#endif
+}
+
 // Bytes an operator may need after its first character.
 constexpr ptrdiff_t FAST_OPERATOR_ROOM = 8;
-
-// One token by the fast path, with its flags, or 0 when the general scanner
-// must go on (the position committed).  Counts the line ends passed like the blank loop;
-// in_comment tells the general scanner that the buffer ended inside a comment.
-// Called only when scanner_detour is clear.
-int fast_token(int &newlines, int16_t &previous_line, bool &in_comment, int &flags) {
-    FastPosition pos{input_next, input_end, source_line, source_column};
-    int c = lookahead_char;
-    uint8_t cls = byte_class(c);
-    while (cls & CC_BLANK) {
-        // A space, the most frequent blank, needs neither test below.
-        if (c != ' ') {
-            if (c == '#') {
-                // The comment's printable text by runs, its other characters as
-                // next_char takes them, up to the line end.
-                for (;;) {
-                    const unsigned char *run = pos.next;
-                    while (*run >= ' ')
-                        ++run;
-                    pos.column =
-                        static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
-                    pos.next = run;
-                    if (run == pos.end) {
-                        in_comment = true;
-                        fast_commit(pos, c);
-                        return 0; // the general scanner goes on in the comment
-                    }
-                    c = fast_char(pos);
-                    if (c == '\n')
-                        break;
-                }
-            }
-            if (c == '\n')
-                newlines++;
-        }
-        // a run of spaces
-        const unsigned char *run = pos.next;
-        while (*run == ' ')
-            ++run;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
-        pos.next = run;
-        if (run == pos.end) {
-            fast_commit(pos, c);
-            return 0; // the blank loop goes on (c is blank, so it loops again)
-        }
-        c = fast_char(pos);
-        cls = byte_class(c);
-    }
-    int code;
-    if (cls & CC_IDENT_START) {
-        const unsigned char *run = pos.next;
-        while (byte_class(*run) & CC_IDENT)
-            ++run;
-        size_t rest = static_cast<size_t>(run - pos.next);
-        if (run == pos.end || string_free + rest + 2 > string_limit) {
-            fast_commit(pos, c);
-            return 0;
-        }
-        char *text = take_token_run(pos, c, run, previous_line);
-        size_t length = rest + 1;
-        const TokenEntry *reserved = nullptr;
-        if (fast_may_be_reserved(static_cast<unsigned char>(c), length))
-            reserved = reserved_word_in_space(text, length);
-        if (reserved != nullptr) {
-            token_leaf = make_node1(NK_RES, token_line, token_column, reserved->code);
-            flags = token_flags_of_token(reserved->code);
-            return reserved->code;
-        }
-        uint16_t name = intern_text(static_cast<int>(length + 1));
-        token_leaf = make_node1(NK_IDENT, token_line, token_column, name);
-        flags = LITERAL_FLAGS;
-        return TOKEN_IDENT;
-    }
-    if (cls & CC_DIGIT) {
-        const unsigned char *run = pos.next;
-        while (byte_class(*run) & CC_DIGIT)
-            ++run;
-        size_t rest = static_cast<size_t>(run - pos.next);
-        if (run == pos.end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
-            *run == 'R' || string_free + rest + 2 > string_limit) {
-            fast_commit(pos, c);
-            return 0;
-        }
-        take_token_run(pos, c, run, previous_line);
-        uint16_t name = intern_text(static_cast<int>(rest + 2));
-        token_leaf = make_node1(NK_INT, token_line, token_column, name);
-        flags = LITERAL_FLAGS;
-        return TOKEN_INTLIT;
-    }
-    if (c == '"' || c == '\'') {
-        // A literal closed on its line without escapes, tabs or other
-        // control characters, and without "_" (which may continue it).
-        const unsigned char *run = pos.next;
-        while (*run >= ' ' && *run != c && *run != '\\' && *run != '_')
-            ++run;
-        size_t n = static_cast<size_t>(run - pos.next);
-        if (run == pos.end || *run != c || string_free + n + 1 > string_limit) {
-            fast_commit(pos, c);
-            return 0;
-        }
-        previous_line = token_line;
-        token_line = pos.line;
-        token_column = pos.column;
-        char *text = string_base + string_free;
-        copy_text(text, pos.next, n);
-        text[n] = 0;
-        pos.next = run + 1;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
-        fast_commit(pos, ' ');
-        int length = static_cast<int>(n + 1);
-        uint16_t name = intern_text(length);
-        bool is_string = c == '"';
-        token_leaf = make_node2(is_string ? NK_STR : NK_CSET, token_line, token_column, name,
-                                static_cast<uint16_t>(length));
-        flags = LITERAL_FLAGS;
-        return is_string ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
-    }
-    if (pos.end - pos.next < FAST_OPERATOR_ROOM) {
-        fast_commit(pos, c);
-        return 0;
-    }
-    const OperatorRow *row = &operator_table[operator_start_row[c]];
-    if (row->action == OP_INVALID) {
-        fast_commit(pos, c);
-        return 0;
-    }
-    previous_line = token_line;
-    token_line = pos.line;
-    token_column = pos.column;
-    for (;;) {
-        if (row->action == OP_NEXT) {
-            row = &operator_table[operator_subtable[row->target]];
-            c = fast_char(pos);
-            while (row->character != 0 && row->character != c)
-                row++;
-            continue;
-        }
-        if (row->action == OP_INVALID) { // a longer operator broken off: as the general scanner
-            fast_commit(pos, c);
-            error_at_token("invalid character");
-            lookahead_char = ' ';
-            return 0;
-        }
-        break;
-    }
-    fast_commit(pos, row->action == OP_KEEP ? c : ' ');
-    code = row->target;
-    token_leaf = make_node1(NK_OP, token_line, token_column, static_cast<uint16_t>(code));
-    flags = token_flags_of_token(code);
-    return code;
-}
 
 } // namespace
 
@@ -774,14 +678,16 @@ int held_token() {
     token_leaf = held_leaf;
     token_line = tree_line(held_leaf);
     token_column = tree_column(held_leaf);
-    last_was_ender = (token_flags(code) & TOKEN_ENDS) != 0;
+    last_was_ender = held_ends;
     return code;
 }
 
-// A semicolon inserted before the token just scanned, which waits.
-[[gnu::noinline]] int insert_semicolon(int code, int16_t previous_line) {
+// A semicolon inserted before the token just scanned (with its flags),
+// which waits.
+[[gnu::noinline]] int insert_semicolon(int code, int flags, int16_t previous_line) {
     token_held = true;
     held_code = code;
+    held_ends = (flags & TOKEN_ENDS) != 0;
     held_leaf = token_leaf;
     token_line = previous_line;
     token_column = 0;
@@ -844,7 +750,7 @@ int general_scan(int newlines, bool in_comment) {
     }
     int flags = token_flags(code);
     if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
-        return insert_semicolon(code, previous_line);
+        return insert_semicolon(code, flags, previous_line);
     last_was_ender = (flags & TOKEN_ENDS) != 0;
     return code;
 }
@@ -865,25 +771,219 @@ int general_scan(int newlines, bool in_comment) {
     return general_token(0, false);
 }
 
+// ---- the fast path's ways out, each reached by a tail call ----
+
+// The general scanner goes on from the position given, c in hand: the
+// buffer ended (inside a comment when in_comment), or the token is one the
+// fast path leaves to it.
+[[gnu::noinline]] int leave_fast_path(const unsigned char *next, int16_t line, int16_t column,
+                                      int c, int newlines, bool in_comment) {
+    fast_commit({next, line, column}, c);
+    return general_token(newlines, in_comment);
+}
+
+// An operator broken off where a longer one was begun, the position past
+// it: reported as the general scanner reports it, which then goes on.
+[[gnu::noinline]] int broken_operator(const unsigned char *next, int16_t line, int16_t column,
+                                      int c, int newlines) {
+    fast_commit({next, line, column}, c);
+    error_at_token("invalid character");
+    lookahead_char = ' ';
+    return general_token(newlines, false);
+}
+
+// The semicolon rule at the end of a token.
+inline int end_token(int code, int flags, int newlines, int16_t previous_line) {
+    if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
+        return insert_semicolon(code, flags, previous_line);
+    last_was_ender = (flags & TOKEN_ENDS) != 0;
+    return code;
+}
+
+// An identifier or literal of the fast path whose text is new or longer
+// than a word: copied into string space from the input buffer (the first
+// byte c, for an identifier or integer, then the n bytes at from), interned
+// out of line, then its leaf.
+[[gnu::noinline]] int new_text_token(int code, int c, const unsigned char *from, size_t n,
+                                     int newlines, int16_t previous_line) {
+    char *text = string_base + string_free;
+    if (code == TOKEN_IDENT || code == TOKEN_INTLIT)
+        *text++ = static_cast<char>(c);
+    std::memcpy(text, from, n);
+    text[n] = 0;
+    int length = static_cast<int>(text + n + 1 - (string_base + string_free));
+    uint16_t name = intern_text(length);
+    switch (code) {
+    case TOKEN_IDENT: token_leaf = make_node1(NK_IDENT, token_line, token_column, name); break;
+    case TOKEN_INTLIT: token_leaf = make_node1(NK_INT, token_line, token_column, name); break;
+    default:
+        token_leaf = make_node2(code == TOKEN_STRINGLIT ? NK_STR : NK_CSET, token_line,
+                                token_column, name, static_cast<uint16_t>(length));
+        break;
+    }
+    return end_token(code, LITERAL_FLAGS, newlines, previous_line);
+}
+
+// The position of the stored text of one word (length bytes with its zero
+// byte, 1..8, as the word `word`), or -1 when it is not stored yet.
+inline int stored_short_text(int length, uint64_t word) {
+    return find_short_text(length, word, short_text_hash(length, word));
+}
+
 } // namespace
 
-// The fast path inline, the rest out of line: the common token then costs
-// few saved registers.
+// The fast path: most tokens lie wholly inside the input buffer and are
+// scanned here with a local position, their texts interned inline when they
+// are stored already.  It calls nothing (but the fatal error of a full tree
+// space), so that no call's registers are saved around its work; everything
+// else (the end of the buffer, a held token, new and long texts, reals,
+// radix integers, escapes, invalid characters, a full string space) leaves it
+// by a tail call.
 int next_token() {
     if (scanner_detour)
         return detour_token();
+    FastPosition pos{input_next, source_line, source_column};
     int newlines = 0;
-    int16_t previous_line;
-    bool in_comment = false;
-    int flags;
-    int code = fast_token(newlines, previous_line, in_comment, flags);
-    if (code == 0)
-        return general_token(newlines, in_comment);
-
-    if (newlines > 0 && last_was_ender && (flags & TOKEN_BEGINS))
-        return insert_semicolon(code, previous_line);
-    last_was_ender = (flags & TOKEN_ENDS) != 0;
-    return code;
+    int c = lookahead_char;
+    uint8_t cls = byte_class(c);
+    while (cls & CC_BLANK) {
+        // A space, the most frequent blank, needs neither test below.
+        if (c != ' ') {
+            if (c == '#') {
+                // The comment's printable text by runs, its other characters as
+                // next_char takes them, up to the line end.
+                for (;;) {
+                    const unsigned char *run = printable_run_end(pos.next);
+                    pos.column =
+                        static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+                    pos.next = run;
+                    if (run == input_end) // the general scanner goes on in the comment
+                        return leave_fast_path(pos.next, pos.line, pos.column, c, newlines, true);
+                    c = fast_char(pos);
+                    if (c == '\n')
+                        break;
+                }
+            }
+            if (c == '\n')
+                newlines++;
+        }
+        // a run of spaces
+        const unsigned char *run = pos.next;
+        while (*run == ' ')
+            ++run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(run - pos.next));
+        pos.next = run;
+        if (run == input_end) // the blank loop goes on (c is blank, so it loops again)
+            return leave_fast_path(pos.next, pos.line, pos.column, c, newlines, false);
+        c = fast_char(pos);
+        cls = byte_class(c);
+    }
+    int16_t line = pos.line; // where the token begins
+    int16_t column = pos.column;
+    // A text stored already is found from the input buffer, without being
+    // copied into string space: only a new one is stored.
+    if (cls & CC_IDENT_START) {
+        const unsigned char *from = pos.next;
+        const unsigned char *run = from;
+        while (byte_class(*run) & CC_IDENT)
+            ++run;
+        size_t rest = static_cast<size_t>(run - from);
+        if (run == input_end || !text_fits(rest + 1))
+            return leave_fast_path(pos.next, line, column, c, newlines, false);
+        int16_t previous_line = token_line;
+        token_line = line;
+        token_column = column;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        size_t length = rest + 1;
+        uint64_t low = token_word(c, from, length);
+        if (fast_may_be_reserved(static_cast<unsigned char>(c), length)) {
+            // Reserved words have two letters or more, so the last is in the run.
+            uint64_t high =
+                length > 8 ? text_word(reinterpret_cast<const char *>(from + 7), length - 8) : 0;
+            int code = reserved_code(static_cast<unsigned char>(c), run[-1], length, low, high);
+            if (code != 0) {
+                token_leaf = make_node1(NK_RES, line, column, static_cast<uint16_t>(code));
+                return end_token(code, token_flags_of_token(code), newlines, previous_line);
+            }
+        }
+        int name = length < 8 ? stored_short_text(static_cast<int>(length + 1), low) : -1;
+        if (name < 0)
+            return new_text_token(TOKEN_IDENT, c, from, rest, newlines, previous_line);
+        token_leaf = make_node1(NK_IDENT, line, column, static_cast<uint16_t>(name));
+        return end_token(TOKEN_IDENT, LITERAL_FLAGS, newlines, previous_line);
+    }
+    if (cls & CC_DIGIT) {
+        const unsigned char *from = pos.next;
+        const unsigned char *run = from;
+        while (byte_class(*run) & CC_DIGIT)
+            ++run;
+        size_t rest = static_cast<size_t>(run - from);
+        if (run == input_end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
+            *run == 'R' || !text_fits(rest + 1))
+            return leave_fast_path(pos.next, line, column, c, newlines, false);
+        int16_t previous_line = token_line;
+        token_line = line;
+        token_column = column;
+        pos.next = run;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        fast_commit(pos, fast_char(pos));
+        size_t length = rest + 1;
+        int name = length < 8 ? stored_short_text(static_cast<int>(length + 1),
+                                                  token_word(c, from, length))
+                              : -1;
+        if (name < 0)
+            return new_text_token(TOKEN_INTLIT, c, from, rest, newlines, previous_line);
+        token_leaf = make_node1(NK_INT, line, column, static_cast<uint16_t>(name));
+        return end_token(TOKEN_INTLIT, LITERAL_FLAGS, newlines, previous_line);
+    }
+    if (c == '"' || c == '\'') {
+        // A literal closed on its line without escapes, tabs or other
+        // control characters, and without "_" (which may continue it).
+        const unsigned char *from = pos.next;
+        const unsigned char *run = plain_literal_end(from, c);
+        size_t n = static_cast<size_t>(run - from);
+        if (run == input_end || *run != c || !text_fits(n))
+            return leave_fast_path(pos.next, line, column, c, newlines, false);
+        int16_t previous_line = token_line;
+        token_line = line;
+        token_column = column;
+        pos.next = run + 1;
+        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
+        fast_commit(pos, ' ');
+        int code = c == '"' ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
+        int length = static_cast<int>(n + 1);
+        int name =
+            length <= 8
+                ? stored_short_text(length, text_word(reinterpret_cast<const char *>(from), n))
+                : -1;
+        if (name < 0)
+            return new_text_token(code, c, from, n, newlines, previous_line);
+        token_leaf = make_node2(code == TOKEN_STRINGLIT ? NK_STR : NK_CSET, line, column,
+                                static_cast<uint16_t>(name), static_cast<uint16_t>(length));
+        return end_token(code, LITERAL_FLAGS, newlines, previous_line);
+    }
+    if (input_end - pos.next < FAST_OPERATOR_ROOM)
+        return leave_fast_path(pos.next, line, column, c, newlines, false);
+    const OperatorRow *row = &operator_table[operator_start_row[c]];
+    if (row->action == OP_INVALID)
+        return leave_fast_path(pos.next, line, column, c, newlines, false);
+    int16_t previous_line = token_line;
+    token_line = line;
+    token_column = column;
+    while (row->action == OP_NEXT) {
+        row = &operator_table[operator_subtable[row->target]];
+        c = fast_char(pos);
+        while (row->character != 0 && row->character != c)
+            row++;
+    }
+    if (row->action == OP_INVALID) // a longer operator broken off
+        return broken_operator(pos.next, pos.line, pos.column, c, newlines);
+    fast_commit(pos, row->action == OP_KEEP ? c : ' ');
+    int code = row->target;
+    token_leaf = make_node1(NK_OP, line, column, static_cast<uint16_t>(code));
+    return end_token(code, token_flags_of_token(code), newlines, previous_line);
 }
 
 void reset_scanner() {
@@ -898,6 +998,7 @@ void reset_scanner() {
     token_held = false;
     held_code = 0;
     held_leaf = TREE_NULL;
+    held_ends = false;
     last_was_ender = false;
     eof_returned = false;
     scanner_detour = false;

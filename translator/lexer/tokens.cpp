@@ -186,12 +186,9 @@ constexpr auto reserved_length = build_reserved_lengths();
 // Reserved words by a hash of their length and first and last letters, with
 // linear probing; -1 marks an empty slot.  The scanner asks for every
 // identifier that passes may_be_reserved, so one probe mostly decides.
-constexpr int reserved_slots = 128;
-constexpr unsigned reserved_hash(unsigned char first, unsigned char last, size_t length) {
-    return (first * 7u + last * 3u + static_cast<unsigned>(length) * 13u) & (reserved_slots - 1);
-}
-constexpr std::array<int8_t, reserved_slots> build_reserved_slots() {
-    std::array<int8_t, reserved_slots> slots{};
+constexpr int reserved_slot_count = RESERVED_SLOTS;
+constexpr std::array<int8_t, reserved_slot_count> build_reserved_slots() {
+    std::array<int8_t, reserved_slot_count> slots{};
     for (auto &slot : slots)
         slot = -1;
     for (int i = 0; i < reserved_count; i++) {
@@ -199,13 +196,13 @@ constexpr std::array<int8_t, reserved_slots> build_reserved_slots() {
         unsigned h = reserved_hash(static_cast<unsigned char>(name.front()),
                                    static_cast<unsigned char>(name.back()), name.size());
         while (slots[h] >= 0)
-            h = (h + 1) & (reserved_slots - 1);
+            h = (h + 1) & (reserved_slot_count - 1);
         slots[h] = static_cast<int8_t>(i);
     }
     return slots;
 }
 constexpr auto reserved_slot = build_reserved_slots();
-static_assert(reserved_count < reserved_slots / 2, "the reserved-word slots stay sparse");
+static_assert(reserved_count < reserved_slot_count / 2, "the reserved-word slots stay sparse");
 
 // Bit n of entry l is set when some reserved word starts with letter l and
 // has n letters, so most identifiers are rejected without a comparison.
@@ -241,6 +238,18 @@ constexpr ReservedWords build_reserved_words() {
 }
 constexpr auto reserved_words = build_reserved_words();
 
+// The same slots with each word and its code in place, for reserved_code.
+constexpr std::array<ReservedSlot, RESERVED_SLOTS> build_reserved_slot_words() {
+    std::array<ReservedSlot, RESERVED_SLOTS> slots{};
+    for (int h = 0; h < reserved_slot_count; h++) {
+        int i = reserved_slot[h];
+        if (i >= 0)
+            slots[h] = {reserved_words.low[i], reserved_words.high[i],
+                        static_cast<uint16_t>(TOKEN_BREAK + i)};
+    }
+    return slots;
+}
+
 constexpr std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> build_flags() {
     std::array<uint16_t, TOKEN_LAST - TOKEN_FIRST + 1> flags{};
     for (int i = 0; i < token_count; i++)
@@ -264,6 +273,7 @@ constexpr auto start_rows = build_start_rows();
 
 } // namespace
 
+constexpr std::array<ReservedSlot, RESERVED_SLOTS> reserved_slots = build_reserved_slot_words();
 const TokenEntry *const *const reserved_index = reserved_index_rows.data();
 const uint16_t *const token_flags_by_code = flags_by_code.data();
 const uint16_t *const reserved_length_mask = length_masks.data();
@@ -286,14 +296,9 @@ const TokenEntry *reserved_word_in_space(const char *text, size_t length) {
     // the eight bytes from text + 8 may be read.
     uint64_t low = text_word(text, length);
     uint64_t high = length > 8 ? text_word(text + 8, length - 8) : 0;
-    unsigned h = reserved_hash(first, static_cast<unsigned char>(text[length - 1]), length);
-    for (; reserved_slot[h] >= 0; h = (h + 1) & (reserved_slots - 1)) {
-        int i = reserved_slot[h];
-        // Texts hold no zero bytes, so equal words mean equal lengths too.
-        if (reserved_words.low[i] == low && reserved_words.high[i] == high)
-            return &token_table[first_reserved + i];
-    }
-    return nullptr;
+    int code =
+        reserved_code(first, static_cast<unsigned char>(text[length - 1]), length, low, high);
+    return code == 0 ? nullptr : &token_table[first_reserved + (code - TOKEN_BREAK)];
 }
 
 const TokenEntry *reserved_word(const char *text, size_t length) {
@@ -301,7 +306,7 @@ const TokenEntry *reserved_word(const char *text, size_t length) {
     if (!may_be_reserved(first, length))
         return nullptr;
     unsigned h = reserved_hash(first, static_cast<unsigned char>(text[length - 1]), length);
-    for (; reserved_slot[h] >= 0; h = (h + 1) & (reserved_slots - 1)) {
+    for (; reserved_slot[h] >= 0; h = (h + 1) & (reserved_slot_count - 1)) {
         int i = reserved_slot[h];
         if (reserved_length[i] != length)
             continue;

@@ -1,5 +1,6 @@
 // Token codes, the token table and the operator matcher of the scanner.
 #pragma once
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,34 @@ const TokenEntry *reserved_word(const char *text, size_t length);
 // which may be read eight bytes past its zero byte, and which has passed
 // may_be_reserved.
 const TokenEntry *reserved_word_in_space(const char *text, size_t length);
+
+// The reserved words in open-addressed slots by a hash of their length and
+// first and last letters, each slot holding its word as two eight-byte words
+// (the first byte lowest, zeros after the word's end) and its code; an empty
+// slot has code 0 and zero words, which no text (it holds no zero bytes)
+// equals.
+constexpr unsigned RESERVED_SLOTS = 128;
+struct ReservedSlot {
+    uint64_t low;
+    uint64_t high;
+    uint16_t code;
+};
+extern const std::array<ReservedSlot, RESERVED_SLOTS> reserved_slots;
+constexpr unsigned reserved_hash(unsigned char first, unsigned char last, size_t length) {
+    return (first * 7u + last * 3u + static_cast<unsigned>(length) * 13u) & (RESERVED_SLOTS - 1);
+}
+// The code of the reserved word equal to a text of length letters (its
+// letters as the words low and high), or 0 when it is none.  Calls nothing.
+inline int reserved_code(unsigned char first, unsigned char last, size_t length, uint64_t low,
+                         uint64_t high) {
+    for (unsigned h = reserved_hash(first, last, length);; h = (h + 1) & (RESERVED_SLOTS - 1)) {
+        const ReservedSlot &slot = reserved_slots[h];
+        if (slot.low == low && slot.high == high)
+            return slot.code;
+        if (slot.code == 0)
+            return 0;
+    }
+}
 
 // For each letter a..z, a mask with bit n set when a reserved word of n
 // letters begins with it.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "driver/diagnostics.h"
+#include "symtab/short_texts.h"
 #include "symtab/symtab_internal.h"
 #include "symtab/text_words.h"
 
@@ -59,23 +60,12 @@ inline bool same_bytes(const char *a, const char *b, int n) {
     return n == 0 || text_word(a, static_cast<size_t>(n)) == text_word(b, static_cast<size_t>(n));
 }
 
-constexpr uint64_t hash_multiplier = 0x9E3779B97F4A7C15u;
-
-// One step of the text hash: a word of the text taken in.
-inline uint64_t hash_step(uint64_t h, uint64_t word) {
-    h = (h ^ word) * hash_multiplier;
-    return h ^ (h >> 29);
-}
-inline uint32_t hash_end(uint64_t h) {
-    return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
 // Hash of a text of `length` bytes, taken eight bytes at a time.
 inline uint32_t text_hash(const char *text, int length) {
     uint64_t h = static_cast<uint64_t>(length);
     for (int n = length; n > 0; n -= 8, text += 8)
-        h = hash_step(h, text_word(text, static_cast<size_t>(n)));
-    return hash_end(h);
+        h = text_hash_step(h, text_word(text, static_cast<size_t>(n)));
+    return text_hash_end(h);
 }
 
 } // namespace
@@ -123,7 +113,7 @@ uint16_t intern_text(int length) {
     if (length > 8)
         return intern_long_text(length);
     uint64_t word = text_word(string_base + string_free, static_cast<size_t>(length));
-    uint32_t hash = hash_end(hash_step(static_cast<uint64_t>(length), word));
+    uint32_t hash = short_text_hash(length, word);
     IdentEntry **link = &ident_hash[hash & ident_mask];
     for (IdentEntry *entry = *link; entry != nullptr; entry = entry->blink) {
         if (entry->hash == hash && entry->length == length &&

@@ -4,7 +4,7 @@
 #include "codegen/codegen.h"
 #include "driver/diagnostics.h"
 #include "lexer/lexer.h"
-#include "syntax/grammar_actions.h"
+#include "syntax/action_cases.h"
 #include "syntax/parse_tables.h"
 #include "syntax/productions.h"
 #include "syntax/tree.h"
@@ -34,11 +34,10 @@ uint16_t value_stack[STACK_SIZE];
 
 // The parse loop; parse_source hands its procedure lines to the file.
 int parse_tokens() {
-    // The top entries of the stacks; the start state is entered first.
-    int16_t *top_state = state_stack;
-    uint16_t *top_value = value_stack;
-    int16_t *const last_state = state_stack + STACK_SIZE - 1;
-    int state = 0;      // current state, held in *top_state too
+    // The index of the top entries of both stacks, one register for the two;
+    // the start state is entered first.
+    long top = 0;
+    int state = 0;      // current state, held in state_stack[top] too
     int error_flag = 0; // tokens still to shift before reporting again
     // The lookahead: its column in parse_action (which names its code) and
     // its class in parse_chain, PARSE_CHAIN_NO_LOOKAHEAD while none is in
@@ -58,17 +57,18 @@ int parse_tokens() {
             column = parse_column_of_token(next_token());
             // The state is taken back from the stack rather than kept
             // across the scanner's call, which would save and restore it.
-            state = *top_state;
+            state = state_stack[top];
             chain_class = parse_chain_class[column];
             action = parse_action[state][column];
         }
 
         if (action > 0) { // shift
             state = action - 1;
-            if (top_state == last_state)
+            if (top == STACK_SIZE - 1)
                 fatal_error("yacc stack overflow");
-            *++top_state = static_cast<int16_t>(state);
-            *++top_value = token_leaf;
+            ++top;
+            state_stack[top] = static_cast<int16_t>(state);
+            value_stack[top] = token_leaf;
             chain_class = PARSE_CHAIN_NO_LOOKAHEAD;
             if (error_flag > 0)
                 --error_flag;
@@ -79,17 +79,18 @@ int parse_tokens() {
         if (static_cast<unsigned>(-action - 1) < static_cast<unsigned>(-PARSE_ACCEPT - 1)) {
             int production = -action;
             int length = production_length[production];
-            top_state -= length;
-            top_value -= length;
-            // The goto row is found before the action's call, so that only
-            // it, not the production and the state below, is kept across it.
-            int chain_row = parse_next[*top_state][production_left[production]];
-            uint16_t value = reduce_action(production, top_value + 1);
+            top -= length;
+            // The goto row is found before the action, so that only it, not
+            // the production and the state below, is kept across the action's
+            // calls.  The action runs inline (syntax/action_cases.h).
+            int chain_row = parse_next[state_stack[top]][production_left[production]];
+            uint16_t value = grammar_actions::grammar_action(production, value_stack + top + 1);
             state = parse_chain[chain_row + chain_class];
-            if (top_state == last_state)
+            if (top == STACK_SIZE - 1)
                 fatal_error("yacc stack overflow");
-            *++top_state = static_cast<int16_t>(state);
-            *++top_value = value;
+            ++top;
+            state_stack[top] = static_cast<int16_t>(state);
+            value_stack[top] = value;
             continue;
         }
 
@@ -98,8 +99,8 @@ int parse_tokens() {
             // the symbol's place with the same value, and the chain of such
             // reductions that follows ends where parse_chain says.
             int left = -action - PARSE_UNIT_BASE;
-            state = parse_chain[parse_next[top_state[-1]][left] + chain_class];
-            *top_state = static_cast<int16_t>(state);
+            state = parse_chain[parse_next[state_stack[top - 1]][left] + chain_class];
+            state_stack[top] = static_cast<int16_t>(state);
             continue;
         }
         if (action == PARSE_ACCEPT)
@@ -112,16 +113,16 @@ int parse_tokens() {
             syntax_error(parse_token_of_column(column), token_leaf, state);
         if (error_flag < ERROR_SHIFTS) {
             error_flag = ERROR_SHIFTS;
-            long entries = entries_to_resume(top_state - state_stack + 1);
+            long entries = entries_to_resume(top + 1);
             if (entries == 0)
                 return 1;
-            top_state = state_stack + entries - 1;
-            top_value = value_stack + entries - 1;
-            state = parse_action[*top_state][ERROR_COLUMN] - 1;
-            if (top_state == last_state)
+            top = entries - 1;
+            state = parse_action[state_stack[top]][ERROR_COLUMN] - 1;
+            if (top == STACK_SIZE - 1)
                 fatal_error("yacc stack overflow");
-            *++top_state = static_cast<int16_t>(state);
-            *++top_value = TREE_NULL;
+            ++top;
+            state_stack[top] = static_cast<int16_t>(state);
+            value_stack[top] = TREE_NULL;
             continue;
         }
         // Still recovering: drop the lookahead, but never the end marker.

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-// Whether a production has a case in actions.cpp.
+// Whether a production has a case in syntax/action_cases.h.
 enum ProductionKind : uint8_t { PRODUCTION_ACTION, PRODUCTION_PASS };
 
 struct Production {
