@@ -267,9 +267,7 @@ static inline void prefetch_along_chain(const Node *from, const Node *next) {
 // node, so the walk goes on to it without keeping anything; a right cell
 // waiting for a left subtree goes onto mark_stack.  Every cell holds what
 // it held before once the walk is over.
-void mark_node(Node *root) {
-    if (!root || is_marked(root))
-        return;
+void mark_unmarked_node(Node *root) {
     Node **top = mark_stack;
     Node **const full = mark_stack + mark_stack_size;
     Node *node = root; // unmarked
@@ -320,6 +318,12 @@ static constexpr std::array<bool, 256> holds_outside = [] {
     return table;
 }();
 
+// Out of the sweep's loop, which meets such a node seldom.
+[[gnu::noinline, gnu::cold]] static void release_dead_node(Node *node) {
+    if (!release_node(node))
+        file_output_lost = true;
+}
+
 // Rebuilds the free list from every unmarked node, segment by segment from
 // the newest and upwards through each: the last free node of the oldest
 // segment ends at its head.  Marked nodes only lose their flag bits.
@@ -329,16 +333,16 @@ static void sweep_segments() {
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);
         Node *const end = node + segment->node_count;
+#pragma GCC unroll 4
         for (; node != end; ++node) {
             if (node->gc_bits & GC_MARK) {
                 node->gc_bits = 0;
                 continue;
             }
-            if (holds_outside[node->tag] && !release_node(node)) [[unlikely]]
-                file_output_lost = true;
+            if (holds_outside[node->tag]) [[unlikely]]
+                release_dead_node(node);
             // A free node's head (tag FREE, gc_bits, its flag byte and the
-            // name prefix) and its left cell (NIL) are all zero: one store
-            // for both.
+            // name prefix) and its left cell (NIL) are all zero.
             std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
             node->right = list;
             list = node;

@@ -194,12 +194,19 @@ constexpr long max_heap_nodes = 16L * 1024 * 1024;
 #endif
 bool add_segment();
 void print_memory_stats();
-void mark_node(Node *root); // one root, by pointer reversal
 // Whether a node (not NIL) was reached by the marking of the collection under
 // way: valid inside collect_garbage between the marking of the roots and the
 // sweep, which clears every mark.
 inline bool node_is_marked(const Node *n) {
     return n->gc_bits & GC_MARK;
+}
+void mark_unmarked_node(Node *root); // root neither NIL nor marked
+// Marks everything reachable from one root.  Most roots (start-up symbols,
+// bindings of values marked already) need nothing: they are settled here,
+// without a call.
+inline void mark_node(Node *root) {
+    if (root && !node_is_marked(root))
+        mark_unmarked_node(root);
 }
 // Inspection for tests: the counters agree with the segments and the free
 // list, no collector bit is left set, and every node has a valid tag.
@@ -301,13 +308,15 @@ void clear_argument_cell_bits(); // after the sweep
 // as the run and are reached by every collection.  They are taken from a
 // fixed area outside every segment instead of the heap, so the segments hold
 // only the program's data and a program's first collections come that much
-// later.  The area's nodes are marked through like any others (a symbol's
-// value may be a heap node), by a pass over the area that takes their cells
-// as roots, but never swept or freed; stores into its conses
-// go through set_car and set_cdr as for any cons.  The area is obtained once,
-// by the first init_memory, and refilled by each start-up; when it cannot be
-// had, or start-up makes more nodes than it holds, the rest come from the
-// heap as before, so nothing but speed depends on it.
+// later.  The area's nodes count as marked for good and are never swept or
+// freed; the heap nodes held in their cells (a symbol's value may be a heap
+// node) are collector roots, found by comparing the area with a copy of it
+// (see mark_static_nodes), so a store into the area needs no routine of its
+// own; stores into its conses go through set_car and set_cdr as for any
+// cons.  The area is obtained once, by the first init_memory, and refilled by
+// each start-up; when it cannot be had, or start-up makes more nodes than it
+// holds, the rest come from the heap as before, so nothing but speed depends
+// on it.
 constexpr long STATIC_NODE_COUNT = 2048;
 extern Node *static_nodes;        // the area, or NULL when it could not be had
 extern long static_node_top;      // nodes in use, from the area's start
@@ -317,6 +326,14 @@ extern bool static_nodes_filling; // between begin_static_nodes and end_static_n
 // there only.  Both are 0 when there is none.
 extern long static_file_nodes_from;
 extern long static_file_nodes_to;
+// Whether n is a node of the area (taken or not): such a node, once taken,
+// counts as marked in every collection.
+inline bool is_static_node(const Node *n) {
+    auto at = reinterpret_cast<std::uintptr_t>(n);
+    auto start = reinterpret_cast<std::uintptr_t>(static_nodes);
+    return static_nodes &&
+           at - start < static_cast<std::uintptr_t>(STATIC_NODE_COUNT) * sizeof(Node);
+}
 void init_static_nodes(); // by init_memory: obtains the area once, empties it
 // Start-up allocates from the area between these two calls; begin only on a
 // heap that has no segment yet (right after init_memory).  While the fill

@@ -13,10 +13,15 @@ namespace {
 // prefixes of those symbols, so that bisection reads one array and looks at
 // a symbol's name only where the prefixes are equal.  The vectors are native
 // memory outside the node heap and outside Total, as the binding stack is:
-// they hold no node alive (the list does) and are never marked.
+// they hold no node alive (the list does) and are never marked.  Beside
+// them, in the block of conses, the conses of the list that are heap nodes,
+// in no particular order: only those can be found unmarked after marking
+// (the start-up area's are marked for good).
 struct OblistIndex {
     Node **conses = nullptr;
     std::uint32_t *prefixes = nullptr;
+    Node **heap_conses = nullptr; // in the block of conses, after capacity of them
+    long heap_count = 0;
     long count = 0;
     long capacity = 0;
     Node *head = nullptr; // the list's first cons; NIL for the empty list
@@ -29,7 +34,7 @@ OblistIndex oblist_index;
 // old ones are given back.  False when the memory cannot be had.
 bool resize_index(long capacity) {
     auto size = static_cast<std::size_t>(capacity);
-    auto *conses = static_cast<Node **>(system_allocate(size * sizeof(Node *), false));
+    auto *conses = static_cast<Node **>(system_allocate(2 * size * sizeof(Node *), false));
     auto *prefixes =
         static_cast<std::uint32_t *>(system_allocate(size * sizeof(std::uint32_t), false));
     if (!conses || !prefixes) {
@@ -38,13 +43,17 @@ bool resize_index(long capacity) {
         return false;
     }
     auto count = static_cast<std::size_t>(oblist_index.count);
+    auto heap_count = static_cast<std::size_t>(oblist_index.heap_count);
     if (count > 0) {
         std::memcpy(conses, oblist_index.conses, count * sizeof(Node *));
         std::memcpy(prefixes, oblist_index.prefixes, count * sizeof(std::uint32_t));
     }
+    if (heap_count > 0)
+        std::memcpy(conses + size, oblist_index.heap_conses, heap_count * sizeof(Node *));
     std::free(oblist_index.conses);
     std::free(oblist_index.prefixes);
     oblist_index.conses = conses;
+    oblist_index.heap_conses = conses + size;
     oblist_index.prefixes = prefixes;
     oblist_index.capacity = capacity;
     return true;
@@ -82,7 +91,7 @@ bool is_sorted_symbol_list(const Node *list, long *count) {
 bool build_index(Node *list, long count) {
     oblist_index.valid = false;
     if (count + 1 > oblist_index.capacity) {
-        oblist_index.count = 0;
+        oblist_index.count = oblist_index.heap_count = 0;
         long capacity = 64;
         while (capacity < count + 1)
             capacity *= 2;
@@ -90,12 +99,16 @@ bool build_index(Node *list, long count) {
             return false;
     }
     long i = 0;
+    long heap = 0;
     for (Node *at = list; at; at = at->cdr) {
         at->list_flags |= LIST_IN_OBLIST_INDEX;
         oblist_index.prefixes[i] = at->car->name_prefix;
         oblist_index.conses[i++] = at;
+        if (!is_static_node(at))
+            oblist_index.heap_conses[heap++] = at;
     }
     oblist_index.count = count;
+    oblist_index.heap_count = heap;
     oblist_index.head = list;
     oblist_index.valid = true;
     return true;
@@ -152,6 +165,8 @@ void oblist_index_insert(long position, Node *entry, Node *head) {
     std::memmove(prefix_at + 1, prefix_at, moved * sizeof(std::uint32_t));
     *prefix_at = entry->car->name_prefix;
     ++oblist_index.count;
+    if (!is_static_node(entry))
+        oblist_index.heap_conses[oblist_index.heap_count++] = entry;
     entry->list_flags |= LIST_IN_OBLIST_INDEX;
     oblist_index.head = head;
     oblist_index.valid = true;
@@ -161,16 +176,16 @@ void mark_oblist_index_stale() {
     oblist_index.valid = false;
 }
 
-// Every cons of the index is looked at, not only the head: while the list
-// is as the index has it the head reaches them all, and a cons found
+// Every heap cons of the index is looked at, not only the head: while the
+// list is as the index has it the head reaches them all, and a cons found
 // unmarked means the list was changed by a store that did not go through
 // set_car or set_cdr; the index must then never be read again, as the sweep
 // is about to free that cons.
 void check_oblist_index_after_marking() {
     if (!oblist_index.valid)
         return;
-    for (long i = 0; i < oblist_index.count; ++i) {
-        if (!node_is_marked(oblist_index.conses[i])) {
+    for (long i = 0; i < oblist_index.heap_count; ++i) {
+        if (!node_is_marked(oblist_index.heap_conses[i])) {
             oblist_index.valid = false;
             return;
         }

@@ -1,5 +1,6 @@
 // The static node area: the nodes made at start-up, kept outside the heap's segments.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "memory/memory.h"
@@ -11,6 +12,8 @@ long static_node_top = 0;
 bool static_nodes_filling = false;
 long static_file_nodes_from = 0;
 long static_file_nodes_to = 0;
+
+static void reset_static_copy(); // see mark_static_nodes
 
 // Called by init_memory once the nodes of the previous start-up are released.
 // The area is obtained once and kept for the whole run, like the argument
@@ -28,6 +31,7 @@ void init_static_nodes() {
     static_node_top = 0;
     static_file_nodes_from = static_file_nodes_to = 0;
     static_nodes_filling = false;
+    reset_static_copy();
 }
 
 // The area's nodes are laid out as a free list, first node first, in place
@@ -66,23 +70,99 @@ void end_static_nodes() {
     }
     free_list = nullptr;
     free_count = 0;
+    reset_static_copy();
 }
 
-// Each collection finds the heap nodes the area holds by one pass over it,
-// in place of a walk of the start-up data from the roots: a node of the area
-// counts as marked from the moment it is taken, so no walk enters the area
-// and the sweep, which never sees it, has no bit to clear there.  A node of
-// the area that nothing reaches any more still keeps what it holds: it is
-// never freed, and its cells are taken as roots all the same.
+// ---- The heap nodes the area holds ----------------------------------------
+// Each collection needs, as roots, the heap nodes held in the cells of the
+// area's nodes.  Few of those nodes hold any (a start-up symbol set to a
+// program's data, the oblist cons before a program's first symbol), and
+// fewer still change between two collections, so the collector keeps a copy
+// of the area as it last examined it and the list of the nodes that then
+// held a heap node.  A collection compares the area with the copy, a block
+// at a time; only the nodes of a block that differs are examined again, and
+// the list is brought up to date.  Any store into the area, by whatever
+// routine and through whatever cell, is found this way: nothing depends on
+// the writers noting their stores.
+
+// Nodes compared at a time: a block that differs is examined node by node.
+constexpr long STATIC_BLOCK_NODES = 32;
+
+static Node static_copy[STATIC_NODE_COUNT]; // the area as last examined
+// The indexes of the nodes that held a heap node when last examined, in no
+// particular order, and for every node whether it is on that list.
+static std::uint16_t heap_holders[STATIC_NODE_COUNT];
+static long heap_holder_count = 0;
+static bool is_heap_holder[STATIC_NODE_COUNT];
+static_assert(STATIC_NODE_COUNT <= 65536, "a node of the area is named by 16 bits");
+
+// Whether a cell of the area's node holds a node of the heap (or an argument
+// cell): anything but NIL and the area's own nodes, which are marked for good.
+static inline bool holds_heap_node(const Node *node) {
+    if (node->tag != LIST && node->tag != SYM && node->tag != OBJ)
+        return false; // the other tags hold no node
+    auto start = reinterpret_cast<std::uintptr_t>(static_nodes);
+    auto size = static_cast<std::uintptr_t>(static_node_top) * sizeof(Node);
+    auto outside = [&](const Node *cell) {
+        return cell && reinterpret_cast<std::uintptr_t>(cell) - start >= size;
+    };
+    return outside(node->left) || outside(node->right);
+}
+
+// The node at index i differs from its copy: the copy takes it, and the node
+// joins the list when it now holds a heap node (it leaves the list, when it
+// no longer does, as the list is walked).
+static void examine_static_node(long i) {
+    std::memcpy(static_cast<void *>(&static_copy[i]), &static_nodes[i], sizeof(Node));
+    if (!is_heap_holder[i] && holds_heap_node(&static_nodes[i])) {
+        is_heap_holder[i] = true;
+        heap_holders[heap_holder_count++] = static_cast<std::uint16_t>(i);
+    }
+}
+
+// The copy is made afresh from the area as the fill left it: every node
+// differs from an empty copy.
+static void reset_static_copy() {
+    std::memset(static_cast<void *>(static_copy), 0, sizeof static_copy);
+    std::memset(is_heap_holder, 0, sizeof is_heap_holder);
+    heap_holder_count = 0;
+}
+
+static void update_heap_holders() {
+    if (!static_nodes || static_node_top == 0)
+        return;
+    auto bytes = [](long nodes) { return static_cast<std::size_t>(nodes) * sizeof(Node); };
+    if (std::memcmp(static_copy, static_nodes, bytes(static_node_top)) == 0)
+        return;
+    for (long from = 0; from < static_node_top; from += STATIC_BLOCK_NODES) {
+        long to = from + STATIC_BLOCK_NODES < static_node_top ? from + STATIC_BLOCK_NODES
+                                                              : static_node_top;
+        if (std::memcmp(&static_copy[from], &static_nodes[from], bytes(to - from)) == 0)
+            continue;
+        for (long i = from; i < to; ++i)
+            if (std::memcmp(&static_copy[i], &static_nodes[i], sizeof(Node)) != 0)
+                examine_static_node(i);
+    }
+}
+
+// A node of the area counts as marked from the moment it is taken, so no
+// walk enters the area and the sweep, which never sees it, has no bit to
+// clear there.  A node of the area that nothing reaches any more still keeps
+// what it holds: it is never freed, and its cells are taken as roots all the
+// same.
 void mark_static_nodes() {
-    for (long i = 0; i < static_node_top; ++i) {
+    update_heap_holders();
+    for (long k = 0; k < heap_holder_count;) {
+        long i = heap_holders[k];
         Node *node = &static_nodes[i];
-        if (node->tag != LIST && node->tag != SYM && node->tag != OBJ)
-            continue; // the other tags hold no node
-        if (node->left && !node_is_marked(node->left))
-            mark_node(node->left);
-        if (node->right && !node_is_marked(node->right))
-            mark_node(node->right);
+        if (!holds_heap_node(node)) {
+            is_heap_holder[i] = false;
+            heap_holders[k] = heap_holders[--heap_holder_count];
+            continue;
+        }
+        mark_node(node->left);
+        mark_node(node->right);
+        ++k;
     }
 }
 

@@ -178,6 +178,35 @@ TEST_F(OblistIndexTest, ACollectionAfterTheOblistIsDetachedDropsTheIndex) {
     expect_walk_results(probe_names, "reused head");
 }
 
+// The table mixes start-up conses, marked in every collection, with the
+// heap conses of a program's symbols, which the check after marking looks
+// at: one cut out of the list by a plain store (no set_cdr), the one entered
+// through the index as well as one the index was built over, is found
+// unmarked and the index is dropped before the sweep frees it.
+TEST_F(OblistIndexTest, AHeapConsCutOutOfTheTableByAPlainStoreDropsTheIndex) {
+    without_stress();
+    for (const char *name : {"cdr-x", "holder"}) {
+        SCOPED_TRACE(name);
+        Node *symbol = intern(name, STRING_OWNED);
+        if (std::strcmp(name, "holder") == 0) {
+            // The index is built afresh over the table as it is now.
+            oblist_symbol->value = nullptr;
+            intern("car", 0);
+            oblist_symbol->value = symbol_table;
+        }
+        EXPECT_EQ(intern(name, STRING_OWNED), symbol); // the index describes the table
+        Node *before = symbol_table;
+        while (before->cdr && before->cdr->car != symbol)
+            before = before->cdr;
+        ASSERT_NE(before->cdr, nullptr);
+        before->cdr = before->cdr->cdr;
+        collect_garbage();
+        for (int i = 0; i < 2000; ++i) // the freed nodes are taken again
+            new_cons(nullptr, nullptr);
+        expect_walk_results(probe_names, name);
+    }
+}
+
 // When the index cannot be had (a list longer than its vector, no memory to
 // grow it), intern walks the list and still succeeds; the index is built
 // once memory can be had again.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "interp_fixture.h"
+#include "objects/objects.h"
 
 namespace orvel {
 namespace {
@@ -43,6 +44,126 @@ TEST_F(StaticNodesTest, HeapDataHeldByStartUpNodesSurvivesCollections) {
               "((1 2 3) \"kept\" (x y))");
     EXPECT_TRUE(verify_heap());
     EXPECT_EQ(node_count, segment_count * 1000);
+}
+
+// A list (1 2 3) of fresh heap nodes, held by nothing yet.
+Node *heap_list() {
+    ProtectCell list;
+    ProtectScope scope(list);
+    for (int i = 3; i >= 1; --i)
+        list.value = new_cons(new_int(i), list.value);
+    return list.value;
+}
+
+bool is_heap_list(const Node *list) {
+    for (int i = 1; i <= 3; ++i, list = list->cdr)
+        if (!is_cons(list) || !is_int(list->car) || list->car->int_value != i)
+            return false;
+    return list == nullptr;
+}
+
+// Collections with garbage between them: a node freed by one is soon
+// taken again by the garbage, so a lost list no longer reads (1 2 3).
+void churn() {
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 2500; ++i)
+            new_cons(nullptr, nullptr);
+        collect_garbage();
+    }
+}
+
+// Every kind of store into a node of the area, by the routines the
+// interpreter uses and by plain assignment (the collector finds a changed
+// cell by itself, whoever wrote it): the heap list is held by that cell
+// alone and survives, also after the cell held other heap data, or none, in
+// an earlier collection.
+TEST_F(StaticNodesTest, EveryStoreIntoTheAreaKeepsItsHeapDataAlive) {
+    if (gc_stress_active)
+        without_stress(); // churn's garbage is thousands of allocations
+    struct Case {
+        const char *what;
+        Node *holder; // the node of the area written to
+        void (*store)(Node *value);
+        Node *(*read)();
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"symbol value, assigned", cdr_symbol,
+         [](Node *v) { cdr_symbol->value = v; },
+         [] { return cdr_symbol->value; }},
+        {"property list, put_property", car_symbol->sym_info,
+         [](Node *v) { put_property(car_symbol, v, intern("note", 0)); },
+         [] { return get_property(car_symbol, intern("note", 0)); }},
+        {"property list, assigned", car_symbol->sym_info,
+         [](Node *v) {
+             car_symbol->sym_info->cdr = new_cons(intern("mark", 0), new_cons(v, nullptr));
+         },
+         [] { return get_property(car_symbol, intern("mark", 0)); }},
+        {"cons car, set_car", object_class->obj_ivals, // a cons of the class's variables
+         [](Node *v) { set_car(object_class->obj_ivals, v); },
+         [] { return object_class->obj_ivals->car; }},
+        {"cons cdr, set_cdr", true_symbol->sym_info,
+         [](Node *v) { set_cdr(true_symbol->sym_info, v); },
+         [] { return true_symbol->sym_info->cdr; }},
+        {"object cell, assigned", class_class,
+         [](Node *v) { class_class->obj_class = v; },
+         [] { return class_class->obj_class; }},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(in_static_area(c.holder));
+        Node *saved_class = class_class->obj_class;
+        // Held, collected, replaced by other heap data, emptied, held again.
+        c.store(heap_list());
+        churn();
+        EXPECT_TRUE(is_heap_list(c.read()));
+        c.store(heap_list());
+        churn();
+        EXPECT_TRUE(is_heap_list(c.read()));
+        c.store(nullptr);
+        churn();
+        c.store(heap_list());
+        churn();
+        EXPECT_TRUE(is_heap_list(c.read()));
+        // Two stores between collections: the last one counts.
+        c.store(heap_list());
+        c.store(heap_list());
+        churn();
+        EXPECT_TRUE(is_heap_list(c.read()));
+        EXPECT_TRUE(verify_heap());
+        class_class->obj_class = saved_class;
+    }
+}
+
+// A start-up symbol bound as a formal, or set by the program, holds what it
+// is given while collections run.
+TEST_F(StaticNodesTest, BindingsAndAssignmentsOfStartUpSymbolsKeepTheirValues) {
+    if (gc_stress_active)
+        without_stress();
+    EXPECT_EQ(eval_text("(defun churn () (dotimes (i 3000) (cons i i)) (gc))"
+                        "(defun hold (rem) (churn) (churn) rem) (hold (list 1 2 3))"),
+              "(1 2 3)");
+    EXPECT_EQ(eval_text("(setq *tracelimit* (list 4 5)) (churn) (churn) *tracelimit*"), "(4 5)");
+    EXPECT_EQ(eval_text("(set '*tracelimit* (list 6 7)) (churn) *tracelimit*"), "(6 7)");
+    EXPECT_EQ(eval_text("(setf (get 'cons 'p) (list 8 9)) (churn) (get 'cons 'p)"), "(8 9)");
+    EXPECT_TRUE(verify_heap());
+}
+
+// A collection during the fill ends it; the start-up nodes made before it
+// are static, and what is stored into them afterwards (by plain
+// assignment, as start-up does into the nodes it has just made) is kept.
+TEST_F(StaticNodesTest, StoresAfterAFillEndedByACollectionAreFound) {
+    without_stress();
+    init_memory();
+    begin_static_nodes();
+    Node *early = new_cons(nullptr, nullptr);
+    collect_garbage();
+    ASSERT_TRUE(in_static_area(early));
+    early->car = heap_list();
+    churn();
+    EXPECT_TRUE(is_heap_list(early->car));
+    EXPECT_TRUE(verify_heap());
 }
 
 // The first collections of a small program come after a whole segment of
