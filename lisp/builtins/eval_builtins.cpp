@@ -54,14 +54,38 @@ Node *builtin_set(Node *args) {
     return value;
 }
 
-Node *builtin_setq(Node *args) {
+namespace {
+
+// The symbol and the rest of the form are kept while a value form runs: it
+// may cut them from the setq form, and an uninterned symbol is then
+// reachable from nothing else.
+[[gnu::noinline]] Node *setq_pairs(Node *args) {
+    ProtectCell rest, symbol;
+    ProtectScope scope(rest, symbol);
+    rest.value = args;
     Node *value = nullptr;
-    while (args) {
-        Node *symbol = next_arg_of_type(SYM, &args);
-        value = eval_next_arg(&args);
-        assign_symbol(symbol, value);
+    while (rest.value) {
+        symbol.value = next_arg_of_type(SYM, &rest.value);
+        value = eval_next_arg(&rest.value);
+        assign_symbol(symbol.value, value);
     }
     return value;
+}
+
+} // namespace
+
+// The usual call, one symbol and one form, needs nothing of the form after
+// the value form but the symbol; any other shape goes the general way.
+Node *builtin_setq(Node *args) {
+    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr) {
+        ProtectCell symbol;
+        ProtectScope scope(symbol);
+        symbol.value = next_arg_of_type(SYM, &args);
+        Node *value = eval_next_arg(&args);
+        assign_symbol(symbol.value, value);
+        return value;
+    }
+    return setq_pairs(args);
 }
 
 Node *builtin_baktrace(Node *args) {

@@ -6,22 +6,51 @@ namespace orvel {
 
 namespace {
 
+// The value of an argument form of a place.  A quote form of the usual shape
+// (a symbol whose value is quote's handler, one argument that is no keyword)
+// is taken in place when nothing could see its evaluation: no evaluation
+// hook, no pending interrupt and no running method (whose variables could
+// give the head another value).  Its evaluation could neither fail nor run
+// anything else, so only the cost differs; every other form is evaluated.
+// (The fuzz build counts every evaluation, so there each one is made.)
+inline Node *evaluate_place_argument(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (is_cons(form) && !evalhook_symbol->value && !interrupt_requested &&
+        !object_variables_visible()) {
+        Node *head = form->car;
+        Node *rest = form->cdr;
+        if (is_symbol(head) && is_cons(rest) && !rest->cdr) {
+            Node *function = head->value;
+            if (function && function->tag == FSUBR && function->handler == builtin_quote &&
+                !is_keyword(rest->car))
+                return rest->car;
+        }
+    }
+#endif
+    return evaluate(form);
+}
+
+inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
+    Node *value = evaluate_place_argument(next_arg(cursor));
+    check_arg_type(type, value);
+    return value;
+}
+
 // Stores value into the place headed by an accessor symbol.  The accessor's
 // argument forms are evaluated here, after the value; the caller keeps value
-// and place protected meanwhile.
-void store_into_place(Node *place, Node *value) {
-    // The cursor and the symbol of get are kept in cells: the forms evaluated
-    // may change the place's list, and the symbol may be reachable from
-    // nothing else (an uninterned symbol made on the spot).
-    ProtectCell cursor, symbol;
-    ProtectScope scope(cursor, symbol);
+// and place protected meanwhile.  The caller's cells, both NIL on entry and
+// on return: cursor keeps what is left of the place form (the forms
+// evaluated may change the place's list), symbol the symbol of get, which
+// may be reachable from nothing else (an uninterned symbol made on the spot).
+void store_into_place(Node *place, Node *value, ProtectCell &cursor, ProtectCell &symbol) {
     cursor.value = place;
     Node *accessor = next_arg_of_type(SYM, &cursor.value);
     if (accessor == get_symbol) {
-        symbol.value = eval_next_arg_of_type(SYM, &cursor.value);
-        Node *indicator = eval_next_arg_of_type(SYM, &cursor.value);
+        symbol.value = eval_place_argument_of_type(SYM, &cursor.value);
+        Node *indicator = eval_place_argument_of_type(SYM, &cursor.value);
         no_more_args(cursor.value);
         put_property(symbol.value, value, indicator);
+        symbol.value = nullptr;
     } else if (accessor == symbol_value_symbol || accessor == symbol_plist_symbol) {
         Node *target = eval_next_arg_of_type(SYM, &cursor.value);
         no_more_args(cursor.value);
@@ -42,6 +71,7 @@ void store_into_place(Node *place, Node *value) {
     } else {
         lisp_error("bad place form");
     }
+    cursor.value = nullptr;
 }
 
 } // namespace
@@ -50,9 +80,9 @@ void store_into_place(Node *place, Node *value) {
 // right; the last value, nil without pairs
 Node *builtin_setf(Node *args) {
     // The rest of the form is kept too: a value form may change the list
-    // that holds the setf form.
-    ProtectCell rest, place, value;
-    ProtectScope scope(rest, place, value);
+    // that holds the setf form.  cursor and symbol serve store_into_place.
+    ProtectCell rest, place, value, cursor, symbol;
+    ProtectScope scope(rest, place, value, cursor, symbol);
     rest.value = args;
     while (rest.value) {
         place.value = next_arg(&rest.value);
@@ -61,7 +91,7 @@ Node *builtin_setf(Node *args) {
         if (is_symbol(place.value))
             assign_symbol(place.value, value.value);
         else if (is_cons(place.value))
-            store_into_place(place.value, value.value);
+            store_into_place(place.value, value.value, cursor, symbol);
         else
             lisp_error("bad place form");
     }

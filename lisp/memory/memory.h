@@ -455,9 +455,29 @@ inline bool is_keyword(const Node *n) {
     return is_symbol(n) && (n->sym_flags & SYM_KEYWORD);
 }
 
-Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL
-Node *get_property(Node *sym, Node *indicator);
-void put_property(Node *sym, Node *value, Node *indicator);
+// Property lists: (indicator value indicator value ...).  The walk is inline:
+// get and setf of a property make it once per call.
+inline Node *find_property(Node *sym, Node *indicator) { // cons holding the value, or NIL
+    for (Node *pair = sym->sym_info->cdr; is_cons(pair) && is_cons(pair->cdr);
+         pair = pair->cdr->cdr) {
+        if (pair->car == indicator)
+            return pair->cdr;
+    }
+    return nullptr;
+}
+inline Node *get_property(Node *sym, Node *indicator) {
+    Node *cell = find_property(sym, indicator);
+    return cell ? cell->car : nullptr;
+}
+// A new pair (indicator value) in front of the list, whatever it holds; may
+// collect.
+void add_property(Node *sym, Node *value, Node *indicator);
+inline void put_property(Node *sym, Node *value, Node *indicator) {
+    if (Node *cell = find_property(sym, indicator))
+        set_car(cell, value);
+    else
+        add_property(sym, value, indicator);
+}
 void remove_property(Node *sym, Node *indicator);
 
 bool is_eq(const Node *a, const Node *b);

@@ -170,25 +170,7 @@ Node *intern_static(const char *name) {
 
 // ---- Property lists: (indicator value indicator value ...) ---------------
 
-Node *find_property(Node *sym, Node *indicator) {
-    for (Node *pair = sym->sym_info->cdr; is_cons(pair) && is_cons(pair->cdr);
-         pair = pair->cdr->cdr) {
-        if (pair->car == indicator)
-            return pair->cdr;
-    }
-    return nullptr;
-}
-
-Node *get_property(Node *sym, Node *indicator) {
-    Node *cell = find_property(sym, indicator);
-    return cell ? cell->car : nullptr;
-}
-
-void put_property(Node *sym, Node *value, Node *indicator) {
-    if (Node *cell = find_property(sym, indicator)) {
-        set_car(cell, value);
-        return;
-    }
+void add_property(Node *sym, Node *value, Node *indicator) {
     ProtectCell keep_sym, keep_indicator, rest;
     ProtectScope scope(keep_sym, keep_indicator, rest);
     keep_sym.value = sym;

@@ -274,6 +274,27 @@ TEST_F(EvalTest, HeapStaysSoundThroughErrorsAndCollections) {
     EXPECT_EQ(eval_text("(f 1 2 3)"), "(1 2 3 nil)");
 }
 
+// A value form of setq may cut the symbol and the rest of the form from the
+// form itself; both stay alive while it runs, and the assignments go on
+// with the rest as it was fetched.
+TEST_F(EvalTest, SetqKeepsWhatItsValueFormCutsFromTheForm) {
+    const EvalCase cases[] = {
+        {"(setq f (list 'setq (make-symbol \"g\")"
+         " '(progn (rplaca (cdr f) nil) (gc) (setq junk (list 1 2 3 4 5 6)) 1)))"
+         "`(,(eval f) ,(cadr f))",    "(1 nil)"  },
+        {"(setq f (list 'setq 'a"
+         " '(progn (rplacd (cdr f) nil) (gc) (setq junk (list 1 2 3 4 5 6)) 1) (make-symbol \"g\") "
+         "2))"
+         "`(,(eval f) ,a ,(cddr f))", "(2 1 nil)"},
+    };
+    for (const EvalCase &c : cases) {
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+        collect_garbage();
+        EXPECT_TRUE(verify_heap()) << c.text;
+        EXPECT_EQ(eval_text("(length (list 1 2 3 4 5 6 7 8))"), "8") << c.text;
+    }
+}
+
 // A built-in that records the argument list it was handed.
 Node *handed_args = nullptr;
 Node *recording_builtin(Node *args) {

@@ -104,6 +104,44 @@ TEST_F(SetfTest, PropertiesAndPropertyList) {
     EXPECT_EQ(a->sym_info->cdr, nullptr);
 }
 
+// The argument forms of a get place: a quote form is taken as quote takes
+// it, whatever the symbol that names quote's handler, and reports its faults
+// as quote does; any other form is evaluated.
+TEST_F(SetfTest, QuoteFormsOfAGetPlace) {
+    // clang-format off
+    const SetfCase cases[] = {
+        {"(setf (get 'a 'p) 1) (get 'a 'p)",                  "1"},
+        {"(setf (get (quote a) (function p)) 2) (get 'a 'p)", "2"},
+        {"(setq q quote) (setf (get (q a) (q p)) 3) (get 'a 'p)", "3"},
+        {"(setq p 'k) (setf (get 'a (progn p)) 4) (get 'a 'k)", "4"},
+        {"(setf (get 'a (quote)) 1)",         "error: too few arguments - (quote)"},
+        {"(setf (get 'a (quote p q)) 1)",     "error: too many arguments - (quote p q)"},
+        {"(setf (get 'a (quote p . q)) 1)",   "error: too many arguments - (quote p . q)"},
+        {"(setf (get 'a (quote :k)) 1)",      "error: too few arguments - (quote :k)"},
+        {"(setf (get 'a (quote . p)) 1)",     "error: too few arguments - (quote . p)"},
+        {"(setf (get 'a '5) 1)",              "error: bad argument type - (setf (get (quote a) (quote 5)) 1)"},
+        {"(setf (get '(a) 'p) 1)",            "error: bad argument type - (setf (get (quote (a)) (quote p)) 1)"},
+        // Last: quote no longer names its handler.
+        {"(setq quote 'x) (setf (get 'a 'p) 5)", "error: bad function - (quote a)"},
+    };
+    // clang-format on
+    for (const SetfCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
+// An evaluation hook sees the quote forms of a get place as it sees every
+// other form: the head setf, the value, then each quote form and its head
+// (seen lists them newest first).
+TEST_F(SetfTest, EvaluationHookSeesTheQuoteFormsOfAPlace) {
+    EXPECT_EQ(
+        eval_text(
+            "(setq seen nil)"
+            "(setq hook '(lambda (form) (setq seen `(,form ,@seen)) (evalhook form hook nil)))"
+            "(evalhook '(setf (get 'a 'p) 1) hook nil)"
+            "`(,(get 'a 'p) ,seen)"),
+        "(1 (quote (quote p) quote (quote a) 1 setf))");
+}
+
 // Inside a method a variable place names the object's variable, while
 // symbol-value always names the symbol's own value cell.
 Node *object_symbol = nullptr; // the object's one variable
@@ -125,6 +163,20 @@ TEST_F(SetfTest, VariablePlaceGoesThroughObjectVariables) {
     EXPECT_EQ(eval_text("(setf (symbol-value 'v) 2)"), "2");
     EXPECT_EQ(print_text(object_cell->car), "1");
     EXPECT_EQ(print_text(sym("v")->value), "2");
+}
+
+// Inside a method the symbol that heads a quote form may name a variable of
+// the object: the form is then the call of that variable's function.
+TEST_F(SetfTest, QuoteHeadInsideAMethodGoesThroughObjectVariables) {
+    keep[0].value = new_cons(sym("car")->value, nullptr);
+    object_cell = keep[0].value;
+    object_symbol = sym("quote");
+    eval_text("(setq s 'a p '(k))");
+    object_self_symbol = nullptr; // this hook stands in for the object system
+    find_object_variable_hook = find_v;
+    EXPECT_EQ(eval_text("(setf (get s (quote p)) 1)"), "1");
+    find_object_variable_hook = nullptr;
+    EXPECT_EQ(eval_text("`(,(get 'a 'k) ,(get 'a 'p))"), "(1 nil)");
 }
 
 } // namespace
