@@ -241,8 +241,30 @@ inline Node *new_node(NodeType tag) {
 }
 
 // Typed constructors.  Node arguments are protected across the allocation.
-Node *new_cons(Node *car, Node *cdr);
-Node *new_int(int value);                  // stored modulo 65536 as signed 16-bit
+// new_cons and new_int take the head of the free list in line when no
+// collection can run first; otherwise their out-of-line halves protect what
+// they hold and go through new_node_collecting.  Either way the node is the
+// one new_node would give.
+Node *new_cons_collecting(Node *car, Node *cdr);
+Node *new_int_collecting(int value);
+inline Node *new_cons(Node *car, Node *cdr) {
+    if (allocation_cannot_collect()) [[likely]] {
+        Node *cons = take_free_node(LIST);
+        cons->car = car;
+        cons->cdr = cdr;
+        return cons;
+    }
+    return new_cons_collecting(car, cdr);
+}
+// Stored modulo 65536 as signed 16-bit.
+inline Node *new_int(int value) {
+    if (allocation_cannot_collect()) [[likely]] {
+        Node *node = take_free_node(INT);
+        node->int_value = static_cast<std::int16_t>(value);
+        return node;
+    }
+    return new_int_collecting(value);
+}
 Node *new_string(const char *text);        // owned copy of the text
 Node *new_static_string(const char *text); // text used in place, never released
 Node *new_fptr(std::FILE *file);           // FILE_INPUT
