@@ -56,16 +56,32 @@ Node *arith_fold(Node *args, char op) {
     return new_int(value);
 }
 
+// The fault of a fixed-arity argument that is not an integer, reported as
+// the list's fetch reports it: a keyword is a missing argument, anything
+// else of the wrong type.
+[[noreturn, gnu::cold, gnu::noinline]] void report_not_an_integer(Node *arg) {
+    positional(arg);
+    report_bad_argument_type();
+}
+
+// The value of a fixed-arity argument that must be an integer; an integer
+// is never a keyword, so it needs one test.
+inline int fixed_int_value(Node *arg) {
+    if (!is_int(arg)) [[unlikely]]
+        report_not_an_integer(arg);
+    return arg->int_value;
+}
+
 // A fixed call of a fold: two integers, checked in turn, combined once.
-Node *arith_pair(Node *a, Node *b, char op) {
-    int x = positional_of_type(INT, a)->int_value;
-    int y = positional_of_type(INT, b)->int_value;
+inline Node *arith_pair(Node *a, Node *b, char op) {
+    int x = fixed_int_value(a);
+    int y = fixed_int_value(b);
     return new_int(combine(op, x, y));
 }
 
 // One integer argument: + and - add and subtract one, A is the absolute
 // value (-32768 stays -32768), ~ the bitwise complement.
-Node *arith_unary_of(int value, char op) {
+inline Node *arith_unary_of(int value, char op) {
     switch (op) {
     case '+': value = wrap_int16(value + 1); break;
     case '-': value = wrap_int16(value - 1); break;
@@ -83,7 +99,7 @@ Node *arith_unary(Node *args, char op) {
 }
 
 // One integer argument; t when the sign or parity condition of op holds.
-Node *arith_test_of(int value, char op) {
+inline Node *arith_test_of(int value, char op) {
     bool holds = false;
     switch (op) {
     case '-': holds = value < 0; break;
@@ -145,21 +161,23 @@ int compare_nodes(const Node *a, const Node *b) {
     }
 }
 
+// Whether an order (negative, zero or positive) satisfies op (see compare_pair).
+inline bool order_holds(int order, char op) {
+    switch (op) {
+    case '<': return order < 0;
+    case 'L': return order <= 0;
+    case '=': return order == 0;
+    case '#': return order != 0;
+    case 'G': return order >= 0;
+    case '>': return order > 0;
+    default: return false;
+    }
+}
+
 // Exactly two arguments of any type; t when their order satisfies op:
 // < less, L less or equal, = equal, # not equal, G greater or equal, > greater.
-Node *compare_pair(Node *a, Node *b, char op) {
-    int order = compare_nodes(a, b);
-    bool holds = false;
-    switch (op) {
-    case '<': holds = order < 0; break;
-    case 'L': holds = order <= 0; break;
-    case '=': holds = order == 0; break;
-    case '#': holds = order != 0; break;
-    case 'G': holds = order >= 0; break;
-    case '>': holds = order > 0; break;
-    default: break;
-    }
-    return holds ? true_symbol : nullptr;
+[[gnu::noinline]] Node *compare_pair(Node *a, Node *b, char op) {
+    return order_holds(compare_nodes(a, b), op) ? true_symbol : nullptr;
 }
 
 Node *compare_values(Node *args, char op) {
@@ -169,7 +187,11 @@ Node *compare_values(Node *args, char op) {
     return compare_pair(a, b, op);
 }
 
-Node *compare_fixed(Node *a, Node *b, char op) {
+// Two integers, neither of which can be a keyword, are ordered by value at
+// once; any other pair is checked and compared as the list path does.
+inline Node *compare_fixed(Node *a, Node *b, char op) {
+    if (is_int(a) && is_int(b)) [[likely]]
+        return order_holds(a->int_value - b->int_value, op) ? true_symbol : nullptr;
     positional(a);
     positional(b);
     return compare_pair(a, b, op);
@@ -182,21 +204,21 @@ Node *builtin_minusp(Node *args) {
     return arith_test(args, '-');
 }
 Node *fixed_minusp(Node *a) {
-    return arith_test_of(positional_of_type(INT, a)->int_value, '-');
+    return arith_test_of(fixed_int_value(a), '-');
 }
 // (zerop n): t when n = 0
 Node *builtin_zerop(Node *args) {
     return arith_test(args, 'Z');
 }
 Node *fixed_zerop(Node *a) {
-    return arith_test_of(positional_of_type(INT, a)->int_value, 'Z');
+    return arith_test_of(fixed_int_value(a), 'Z');
 }
 // (plusp n): t when n > 0
 Node *builtin_plusp(Node *args) {
     return arith_test(args, '+');
 }
 Node *fixed_plusp(Node *a) {
-    return arith_test_of(positional_of_type(INT, a)->int_value, '+');
+    return arith_test_of(fixed_int_value(a), '+');
 }
 // (evenp n): t when the lowest bit of n is clear
 Node *builtin_evenp(Node *args) {
@@ -240,14 +262,14 @@ Node *builtin_one_plus(Node *args) {
     return arith_unary(args, '+');
 }
 Node *fixed_one_plus(Node *a) {
-    return arith_unary_of(positional_of_type(INT, a)->int_value, '+');
+    return arith_unary_of(fixed_int_value(a), '+');
 }
 // (1- n): n minus one, wrapping
 Node *builtin_one_minus(Node *args) {
     return arith_unary(args, '-');
 }
 Node *fixed_one_minus(Node *a) {
-    return arith_unary_of(positional_of_type(INT, a)->int_value, '-');
+    return arith_unary_of(fixed_int_value(a), '-');
 }
 // (rem n ...): the remainder left to right, with the sign of the dividend; "division by zero"
 Node *builtin_rem(Node *args) {
@@ -269,7 +291,7 @@ Node *builtin_abs(Node *args) {
     return arith_unary(args, 'A');
 }
 Node *fixed_abs(Node *a) {
-    return arith_unary_of(positional_of_type(INT, a)->int_value, 'A');
+    return arith_unary_of(fixed_int_value(a), 'A');
 }
 // (bit-and n ...): bitwise and
 Node *builtin_bit_and(Node *args) {
