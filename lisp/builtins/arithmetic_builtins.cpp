@@ -79,6 +79,17 @@ inline Node *arith_pair(Node *a, Node *b, char op) {
     return new_int(combine(op, x, y));
 }
 
+// A fixed call of a fold of three integers: each is checked as the list's
+// fetch meets it, so a division fault of the first step comes before a type
+// fault of the third argument, as in arith_fold.  The partial result stays
+// an int; only the result becomes a node.
+inline Node *arith_triple(Node *a, Node *b, Node *c, char op) {
+    int x = fixed_int_value(a);
+    int y = fixed_int_value(b);
+    int value = combine(op, x, y);
+    return new_int(combine(op, value, fixed_int_value(c)));
+}
+
 // One integer argument: + and - add and subtract one, A is the absolute
 // value (-32768 stays -32768), ~ the bitwise complement.
 inline Node *arith_unary_of(int value, char op) {
@@ -236,12 +247,18 @@ Node *builtin_add(Node *args) {
 Node *fixed_add(Node *a, Node *b) {
     return arith_pair(a, b, '+');
 }
+Node *fixed_add_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '+');
+}
 // (- n ...): the difference left to right; (- n) is the negation
 Node *builtin_subtract(Node *args) {
     return arith_fold(args, '-');
 }
 Node *fixed_subtract(Node *a, Node *b) {
     return arith_pair(a, b, '-');
+}
+Node *fixed_subtract_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '-');
 }
 // (* n ...): the product, low 16 bits kept
 Node *builtin_multiply(Node *args) {
@@ -250,12 +267,18 @@ Node *builtin_multiply(Node *args) {
 Node *fixed_multiply(Node *a, Node *b) {
     return arith_pair(a, b, '*');
 }
+Node *fixed_multiply_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '*');
+}
 // (/ n ...): the quotient left to right, truncated toward zero; "division by zero"
 Node *builtin_divide(Node *args) {
     return arith_fold(args, '/');
 }
 Node *fixed_divide(Node *a, Node *b) {
     return arith_pair(a, b, '/');
+}
+Node *fixed_divide_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '/');
 }
 // (1+ n): n plus one, wrapping
 Node *builtin_one_plus(Node *args) {
@@ -277,6 +300,9 @@ Node *builtin_rem(Node *args) {
 }
 Node *fixed_rem(Node *a, Node *b) {
     return arith_pair(a, b, '%');
+}
+Node *fixed_rem_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '%');
 }
 // (min n ...): the smallest
 Node *builtin_min(Node *args) {

@@ -16,6 +16,7 @@ using BuiltinHandler = Node *(*)(Node *args);
 // values themselves (see SUBR_FIXED_1 and SUBR_FIXED_2).
 using FixedHandler1 = Node *(*)(Node *a);
 using FixedHandler2 = Node *(*)(Node *a, Node *b);
+using FixedHandler3 = Node *(*)(Node *a, Node *b, Node *c); // see SUBR_FIXED_3_SHIFT
 
 // Type tags.  Only LIST, SYM and OBJ nodes hold node pointers in their cells.
 enum NodeType : std::uint8_t {
@@ -61,6 +62,11 @@ enum SubrFlag : std::uint8_t {
     SUBR_FIXED_1 = 2,
     SUBR_FIXED_2 = 4,
 };
+// The bits of subr_flags from this one up hold the number, counted from 1,
+// of the built-in's row in fixed_table_3 (builtins.h), or 0: a call with
+// exactly three argument forms of a numbered built-in flagged SUBR_FIXED_2
+// goes to that row's handler with the values, no argument list built.
+constexpr int SUBR_FIXED_3_SHIFT = 4;
 
 // Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
 // name never changes).
