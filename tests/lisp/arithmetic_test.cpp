@@ -108,6 +108,10 @@ TEST_F(ArithmeticTest, Table) {
         {"(zerop nil)",             "error: bad argument type - (zerop nil)"},
         {"(oddp 1 2)",              "error: too many arguments - (oddp 1 2)"},
         {"(evenp)",                 "error: too few arguments - (evenp)"},
+        {"(1+ :k)",                 "error: too few arguments - (1+ :k)"},
+        {"(rem 'a :k)",             "error: bad argument type - (rem (quote a) :k)"},
+        {"(< :k 1)",                "error: too few arguments - (< :k 1)"},
+        {"(= 1 :k)",                "error: too few arguments - (= 1 :k)"},
         // Integers compare by signed value, over the whole range.
         {"`(,(< 1 2) ,(< 2 1) ,(< 1 1))",           "(t nil nil)"},
         {"`(,(<= 1 1) ,(<= 2 1) ,(= 1 1) ,(= 1 2))", "(t nil t nil)"},
