@@ -56,16 +56,43 @@ Node *arith_fold(Node *args, char op) {
     return new_int(value);
 }
 
+// The fault of a fixed-arity argument that is not an integer, reported as
+// the list's fetch reports it: a keyword is a missing argument, anything
+// else of the wrong type.
+[[noreturn, gnu::cold, gnu::noinline]] void report_not_an_integer(Node *arg) {
+    positional(arg);
+    report_bad_argument_type();
+}
+
+// The value of a fixed-arity argument that must be an integer; an integer
+// is never a keyword, so it needs one test.
+inline int fixed_int_value(Node *arg) {
+    if (!is_int(arg)) [[unlikely]]
+        report_not_an_integer(arg);
+    return arg->int_value;
+}
+
 // A fixed call of a fold: two integers, checked in turn, combined once.
-Node *arith_pair(Node *a, Node *b, char op) {
-    int x = positional_of_type(INT, a)->int_value;
-    int y = positional_of_type(INT, b)->int_value;
+inline Node *arith_pair(Node *a, Node *b, char op) {
+    int x = fixed_int_value(a);
+    int y = fixed_int_value(b);
     return new_int(combine(op, x, y));
+}
+
+// A fixed call of a fold of three integers: each is checked as the list's
+// fetch meets it, so a division fault of the first step comes before a type
+// fault of the third argument, as in arith_fold.  The partial result stays
+// an int; only the result becomes a node.
+inline Node *arith_triple(Node *a, Node *b, Node *c, char op) {
+    int x = fixed_int_value(a);
+    int y = fixed_int_value(b);
+    int value = combine(op, x, y);
+    return new_int(combine(op, value, fixed_int_value(c)));
 }
 
 // One integer argument: + and - add and subtract one, A is the absolute
 // value (-32768 stays -32768), ~ the bitwise complement.
-Node *arith_unary_of(int value, char op) {
+inline Node *arith_unary_of(int value, char op) {
     switch (op) {
     case '+': value = wrap_int16(value + 1); break;
     case '-': value = wrap_int16(value - 1); break;
@@ -83,7 +110,7 @@ Node *arith_unary(Node *args, char op) {
 }
 
 // One integer argument; t when the sign or parity condition of op holds.
-Node *arith_test_of(int value, char op) {
+inline Node *arith_test_of(int value, char op) {
     bool holds = false;
     switch (op) {
     case '-': holds = value < 0; break;
@@ -145,21 +172,23 @@ int compare_nodes(const Node *a, const Node *b) {
     }
 }
 
+// Whether an order (negative, zero or positive) satisfies op (see compare_pair).
+inline bool order_holds(int order, char op) {
+    switch (op) {
+    case '<': return order < 0;
+    case 'L': return order <= 0;
+    case '=': return order == 0;
+    case '#': return order != 0;
+    case 'G': return order >= 0;
+    case '>': return order > 0;
+    default: return false;
+    }
+}
+
 // Exactly two arguments of any type; t when their order satisfies op:
 // < less, L less or equal, = equal, # not equal, G greater or equal, > greater.
-Node *compare_pair(Node *a, Node *b, char op) {
-    int order = compare_nodes(a, b);
-    bool holds = false;
-    switch (op) {
-    case '<': holds = order < 0; break;
-    case 'L': holds = order <= 0; break;
-    case '=': holds = order == 0; break;
-    case '#': holds = order != 0; break;
-    case 'G': holds = order >= 0; break;
-    case '>': holds = order > 0; break;
-    default: break;
-    }
-    return holds ? true_symbol : nullptr;
+[[gnu::noinline]] Node *compare_pair(Node *a, Node *b, char op) {
+    return order_holds(compare_nodes(a, b), op) ? true_symbol : nullptr;
 }
 
 Node *compare_values(Node *args, char op) {
@@ -169,7 +198,11 @@ Node *compare_values(Node *args, char op) {
     return compare_pair(a, b, op);
 }
 
-Node *compare_fixed(Node *a, Node *b, char op) {
+// Two integers, neither of which can be a keyword, are ordered by value at
+// once; any other pair is checked and compared as the list path does.
+inline Node *compare_fixed(Node *a, Node *b, char op) {
+    if (is_int(a) && is_int(b)) [[likely]]
+        return order_holds(a->int_value - b->int_value, op) ? true_symbol : nullptr;
     positional(a);
     positional(b);
     return compare_pair(a, b, op);
@@ -182,21 +215,21 @@ Node *builtin_minusp(Node *args) {
     return arith_test(args, '-');
 }
 Node *fixed_minusp(Node *a) {
-    return arith_test_of(positional_of_type(INT, a)->int_value, '-');
+    return arith_test_of(fixed_int_value(a), '-');
 }
 // (zerop n): t when n = 0
 Node *builtin_zerop(Node *args) {
     return arith_test(args, 'Z');
 }
 Node *fixed_zerop(Node *a) {
-    return arith_test_of(positional_of_type(INT, a)->int_value, 'Z');
+    return arith_test_of(fixed_int_value(a), 'Z');
 }
 // (plusp n): t when n > 0
 Node *builtin_plusp(Node *args) {
     return arith_test(args, '+');
 }
 Node *fixed_plusp(Node *a) {
-    return arith_test_of(positional_of_type(INT, a)->int_value, '+');
+    return arith_test_of(fixed_int_value(a), '+');
 }
 // (evenp n): t when the lowest bit of n is clear
 Node *builtin_evenp(Node *args) {
@@ -214,12 +247,18 @@ Node *builtin_add(Node *args) {
 Node *fixed_add(Node *a, Node *b) {
     return arith_pair(a, b, '+');
 }
+Node *fixed_add_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '+');
+}
 // (- n ...): the difference left to right; (- n) is the negation
 Node *builtin_subtract(Node *args) {
     return arith_fold(args, '-');
 }
 Node *fixed_subtract(Node *a, Node *b) {
     return arith_pair(a, b, '-');
+}
+Node *fixed_subtract_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '-');
 }
 // (* n ...): the product, low 16 bits kept
 Node *builtin_multiply(Node *args) {
@@ -228,6 +267,9 @@ Node *builtin_multiply(Node *args) {
 Node *fixed_multiply(Node *a, Node *b) {
     return arith_pair(a, b, '*');
 }
+Node *fixed_multiply_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '*');
+}
 // (/ n ...): the quotient left to right, truncated toward zero; "division by zero"
 Node *builtin_divide(Node *args) {
     return arith_fold(args, '/');
@@ -235,19 +277,22 @@ Node *builtin_divide(Node *args) {
 Node *fixed_divide(Node *a, Node *b) {
     return arith_pair(a, b, '/');
 }
+Node *fixed_divide_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '/');
+}
 // (1+ n): n plus one, wrapping
 Node *builtin_one_plus(Node *args) {
     return arith_unary(args, '+');
 }
 Node *fixed_one_plus(Node *a) {
-    return arith_unary_of(positional_of_type(INT, a)->int_value, '+');
+    return arith_unary_of(fixed_int_value(a), '+');
 }
 // (1- n): n minus one, wrapping
 Node *builtin_one_minus(Node *args) {
     return arith_unary(args, '-');
 }
 Node *fixed_one_minus(Node *a) {
-    return arith_unary_of(positional_of_type(INT, a)->int_value, '-');
+    return arith_unary_of(fixed_int_value(a), '-');
 }
 // (rem n ...): the remainder left to right, with the sign of the dividend; "division by zero"
 Node *builtin_rem(Node *args) {
@@ -255,6 +300,9 @@ Node *builtin_rem(Node *args) {
 }
 Node *fixed_rem(Node *a, Node *b) {
     return arith_pair(a, b, '%');
+}
+Node *fixed_rem_3(Node *a, Node *b, Node *c) {
+    return arith_triple(a, b, c, '%');
 }
 // (min n ...): the smallest
 Node *builtin_min(Node *args) {
@@ -269,7 +317,7 @@ Node *builtin_abs(Node *args) {
     return arith_unary(args, 'A');
 }
 Node *fixed_abs(Node *a) {
-    return arith_unary_of(positional_of_type(INT, a)->int_value, 'A');
+    return arith_unary_of(fixed_int_value(a), 'A');
 }
 // (bit-and n ...): bitwise and
 Node *builtin_bit_and(Node *args) {

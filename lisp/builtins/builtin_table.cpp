@@ -52,7 +52,30 @@ const FixedEntry fixed_table[] = {
 };
 // clang-format on
 
+// At most 15 rows: the row's number must fit the bits of subr_flags above
+// SUBR_FIXED_3_SHIFT.
+// clang-format off
+const FixedEntry3 fixed_table_3[] = {
+    {builtin_add,      fixed_add_3     },
+    {builtin_subtract, fixed_subtract_3},
+    {builtin_multiply, fixed_multiply_3},
+    {builtin_divide,   fixed_divide_3  },
+    {builtin_rem,      fixed_rem_3     },
+    {nullptr,          nullptr         },
+};
+// clang-format on
+static_assert(sizeof fixed_table_3 / sizeof fixed_table_3[0] - 1 < 1 << (8 - SUBR_FIXED_3_SHIFT),
+              "every row's number fits subr_flags");
+
 namespace {
+
+// The number of the handler's row in fixed_table_3, counted from 1, or 0.
+int fixed_row_3_of(BuiltinHandler handler) {
+    for (int row = 0; fixed_table_3[row].handler; ++row)
+        if (fixed_table_3[row].handler == handler)
+            return row + 1;
+    return 0;
+}
 
 const FixedEntry *fixed_entry_of(BuiltinHandler handler) {
     for (const FixedEntry *row = fixed_table; row->handler; ++row)
@@ -78,6 +101,8 @@ void define_builtin(const char *name, int kind, BuiltinHandler handler, BuiltinA
                 function->handler2 = fixed->two;
             }
         }
+        function->subr_flags |=
+            static_cast<std::uint8_t>(fixed_row_3_of(handler) << SUBR_FIXED_3_SHIFT);
     }
     symbol->value = function;
 }

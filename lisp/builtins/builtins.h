@@ -108,6 +108,14 @@ struct FixedEntry {
 };
 extern const FixedEntry fixed_table[]; // a row with a null handler ends it
 
+// The built-ins that also take a call of exactly three arguments as the
+// values (see SUBR_FIXED_3_SHIFT), under the same rules.
+struct FixedEntry3 {
+    BuiltinHandler handler; // the list handler it serves
+    FixedHandler3 three;
+};
+extern const FixedEntry3 fixed_table_3[]; // a row with a null handler ends it
+
 Node *fixed_car(Node *a);
 Node *fixed_cdr(Node *a);
 Node *fixed_cons(Node *a, Node *b);
@@ -126,6 +134,11 @@ Node *fixed_subtract(Node *a, Node *b);
 Node *fixed_multiply(Node *a, Node *b);
 Node *fixed_divide(Node *a, Node *b);
 Node *fixed_rem(Node *a, Node *b);
+Node *fixed_add_3(Node *a, Node *b, Node *c);
+Node *fixed_subtract_3(Node *a, Node *b, Node *c);
+Node *fixed_multiply_3(Node *a, Node *b, Node *c);
+Node *fixed_divide_3(Node *a, Node *b, Node *c);
+Node *fixed_rem_3(Node *a, Node *b, Node *c);
 Node *fixed_one_plus(Node *a);
 Node *fixed_one_minus(Node *a);
 Node *fixed_abs(Node *a);

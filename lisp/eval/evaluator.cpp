@@ -39,7 +39,9 @@ namespace {
 } // namespace
 
 // Before the nil test: a loop whose test is nil evaluates nothing else.
-Node *evaluate_unhooked(Node *form) {
+// Always out of line: it is evaluate's rare path, and inlined into
+// evaluate_form it only crowds that frame.
+[[gnu::noinline]] Node *evaluate_unhooked(Node *form) {
     if (interrupt_requested)
         report_interrupt();
 #ifdef ORVEL_FUZZ
@@ -126,19 +128,25 @@ inline Node *run_closure(Node *function, Node *args, Node *&body) {
 }
 
 // The rest of a fixed-arity call whose form changed while its first values
-// were evaluated (code that edits itself): the values so far and the forms
-// after them make a heap argument list, checked and evaluated as the general
-// path does, and the list handler takes it.
-[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(Node *fn, Node *a, Node *b, int count,
-                                                       Node *rest) {
-    ProtectCell function, head, forms;
-    ProtectScope scope(function, head, forms);
+// were evaluated (code that edits itself): the values so far (count of a, b
+// and c) and the forms after them make a heap argument list, checked and
+// evaluated as the general path does, and the list handler takes it.  The
+// values not yet in the list are protected while it is built.
+[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(Node *fn, Node *a, Node *b, Node *c,
+                                                       int count, Node *rest) {
+    ProtectCell function, head, forms, second, third;
+    ProtectScope scope(function, head, forms, second, third);
     function.value = fn;
     forms.value = rest;
+    second.value = b;
+    third.value = c;
     Node *tail = nullptr;
-    append_new_cell(head, &tail, a);
-    if (count == 2)
-        append_new_cell(head, &tail, b);
+    if (count >= 1)
+        append_new_cell(head, &tail, a);
+    if (count >= 2)
+        append_new_cell(head, &tail, second.value);
+    if (count == 3)
+        append_new_cell(head, &tail, third.value);
     for (Node *p = forms.value; p; p = p->cdr) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
@@ -153,7 +161,7 @@ inline Node *run_closure(Node *function, Node *args, Node *&body) {
 inline Node *call_fixed_1(Node *fn, Node *forms) {
     Node *a = evaluate(forms->car);
     if (forms->cdr)
-        return finish_as_list_call(fn, a, nullptr, 1, forms->cdr);
+        return finish_as_list_call(fn, a, nullptr, nullptr, 1, forms->cdr);
     return fn->handler1(a);
 }
 
@@ -164,11 +172,32 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(fn, first, nullptr, 1, rest);
+        return finish_as_list_call(fn, first, nullptr, nullptr, 1, rest);
     Node *b = evaluate(rest->car);
     if (rest->cdr)
-        return finish_as_list_call(fn, first, b, 2, rest->cdr);
+        return finish_as_list_call(fn, first, b, nullptr, 2, rest->cdr);
     return fn->handler2(first, b);
+}
+
+// A call with exactly three argument forms of a built-in with a
+// three-argument entry point (see SUBR_FIXED_3_SHIFT): the values go to it,
+// each kept in a cell of this call while the later ones are evaluated.  A
+// form that changed meanwhile is finished through the list.
+[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *forms) {
+    ProtectCell values[3];
+    ProtectScope scope(values[0], values[1], values[2]);
+    Node *rest = forms;
+    for (int count = 0; count < 3; ++count) {
+        if (!is_cons(rest))
+            return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, count,
+                                       rest);
+        values[count].value = evaluate(rest->car);
+        rest = rest->cdr;
+    }
+    if (rest)
+        return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, 3, rest);
+    FixedHandler3 handler = fixed_table_3[(fn->subr_flags >> SUBR_FIXED_3_SHIFT) - 1].three;
+    return handler(values[0].value, values[1].value, values[2].value);
 }
 
 // A built-in's call through a list of the argument values, kept in args
@@ -249,13 +278,19 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
         report_bad_function();
     switch (fn->tag) {
     case SUBR:
-        // A call of exactly one or two arguments of a built-in with a fixed
+        // A call of exactly one, two or three arguments of a built-in with a fixed
         // entry point builds no argument list.
         if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args) && !args->cdr)
             return call_fixed_1(fn, args);
-        if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args) && is_cons(args->cdr) &&
-            !args->cdr->cdr)
-            return call_fixed_2(fn, args, value);
+        if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args) && is_cons(args->cdr)) {
+            Node *rest = args->cdr->cdr;
+            if (!rest)
+                return call_fixed_2(fn, args, value);
+            // A built-in with a three-argument entry point has a
+            // two-argument one too, so the test is made here only.
+            if ((fn->subr_flags >> SUBR_FIXED_3_SHIFT) && is_cons(rest) && !rest->cdr)
+                return call_fixed_3(fn, args);
+        }
         return call_with_list(fn, args);
     case FSUBR:
         if (fn->handler == builtin_if)

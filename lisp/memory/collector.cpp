@@ -443,18 +443,12 @@ bool verify_heap() {
 
 // ---- Typed constructors -----------------------------------------------
 
-Node *new_cons(Node *car, Node *cdr) {
-    if (allocation_cannot_collect()) {
-        Node *cons = take_free_node(LIST);
-        cons->car = car;
-        cons->cdr = cdr;
-        return cons;
-    }
+Node *new_cons_collecting(Node *car, Node *cdr) {
     ProtectCell keep_car, keep_cdr;
     ProtectScope scope(keep_car, keep_cdr);
     keep_car.value = car;
     keep_cdr.value = cdr;
-    Node *cons = new_node(LIST);
+    Node *cons = new_node_collecting(LIST);
     cons->car = keep_car.value;
     cons->cdr = keep_cdr.value;
     return cons;
@@ -470,8 +464,8 @@ Node *append_new_cell(ProtectCell &head, Node **tail, Node *value) {
     return cell;
 }
 
-Node *new_int(int value) {
-    Node *node = new_node(INT);
+Node *new_int_collecting(int value) {
+    Node *node = new_node_collecting(INT);
     node->int_value = static_cast<std::int16_t>(value);
     return node;
 }

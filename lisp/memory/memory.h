@@ -16,6 +16,7 @@ using BuiltinHandler = Node *(*)(Node *args);
 // values themselves (see SUBR_FIXED_1 and SUBR_FIXED_2).
 using FixedHandler1 = Node *(*)(Node *a);
 using FixedHandler2 = Node *(*)(Node *a, Node *b);
+using FixedHandler3 = Node *(*)(Node *a, Node *b, Node *c); // see SUBR_FIXED_3_SHIFT
 
 // Type tags.  Only LIST, SYM and OBJ nodes hold node pointers in their cells.
 enum NodeType : std::uint8_t {
@@ -61,6 +62,11 @@ enum SubrFlag : std::uint8_t {
     SUBR_FIXED_1 = 2,
     SUBR_FIXED_2 = 4,
 };
+// The bits of subr_flags from this one up hold the number, counted from 1,
+// of the built-in's row in fixed_table_3 (builtins.h), or 0: a call with
+// exactly three argument forms of a numbered built-in flagged SUBR_FIXED_2
+// goes to that row's handler with the values, no argument list built.
+constexpr int SUBR_FIXED_3_SHIFT = 4;
 
 // Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
 // name never changes).
@@ -241,8 +247,30 @@ inline Node *new_node(NodeType tag) {
 }
 
 // Typed constructors.  Node arguments are protected across the allocation.
-Node *new_cons(Node *car, Node *cdr);
-Node *new_int(int value);                  // stored modulo 65536 as signed 16-bit
+// new_cons and new_int take the head of the free list in line when no
+// collection can run first; otherwise their out-of-line halves protect what
+// they hold and go through new_node_collecting.  Either way the node is the
+// one new_node would give.
+Node *new_cons_collecting(Node *car, Node *cdr);
+Node *new_int_collecting(int value);
+inline Node *new_cons(Node *car, Node *cdr) {
+    if (allocation_cannot_collect()) [[likely]] {
+        Node *cons = take_free_node(LIST);
+        cons->car = car;
+        cons->cdr = cdr;
+        return cons;
+    }
+    return new_cons_collecting(car, cdr);
+}
+// Stored modulo 65536 as signed 16-bit.
+inline Node *new_int(int value) {
+    if (allocation_cannot_collect()) [[likely]] {
+        Node *node = take_free_node(INT);
+        node->int_value = static_cast<std::int16_t>(value);
+        return node;
+    }
+    return new_int_collecting(value);
+}
 Node *new_string(const char *text);        // owned copy of the text
 Node *new_static_string(const char *text); // text used in place, never released
 Node *new_fptr(std::FILE *file);           // FILE_INPUT

@@ -108,6 +108,10 @@ TEST_F(ArithmeticTest, Table) {
         {"(zerop nil)",             "error: bad argument type - (zerop nil)"},
         {"(oddp 1 2)",              "error: too many arguments - (oddp 1 2)"},
         {"(evenp)",                 "error: too few arguments - (evenp)"},
+        {"(1+ :k)",                 "error: too few arguments - (1+ :k)"},
+        {"(rem 'a :k)",             "error: bad argument type - (rem (quote a) :k)"},
+        {"(< :k 1)",                "error: too few arguments - (< :k 1)"},
+        {"(= 1 :k)",                "error: too few arguments - (= 1 :k)"},
         // Integers compare by signed value, over the whole range.
         {"`(,(< 1 2) ,(< 2 1) ,(< 1 1))",           "(t nil nil)"},
         {"`(,(<= 1 1) ,(<= 2 1) ,(= 1 1) ,(= 1 2))", "(t nil t nil)"},
@@ -138,6 +142,27 @@ TEST_F(ArithmeticTest, Table) {
         {"`(,(< \"zz\" nil) ,(< \"zz\" 'a))",      "(t t)"},
         {"`(,(< -32768 'a) ,(>= 'a 32767))",       "(t t)"},
         {"`(,(< nil 'a) ,(> 'a nil))",             "(t t)"},
+        // Three arguments: every step wraps, and the values are checked as
+        // they are combined, so a division fault of the first step comes
+        // before a type fault of the third argument.
+        {"(- 1 2 3)",               "-4"},
+        {"(/ -32768 -1 2)",         "-16384"},
+        {"(rem 7 5 3)",             "2"},
+        {"(* 256 255 2)",           "-512"},
+        {"(/ 1 0 'a)",              "error: division by zero - (/ 1 0 (quote a))"},
+        {"(+ 'a :k 1)",             "error: bad argument type - (+ (quote a) :k 1)"},
+        {"(- 1 :k 'a)",             "error: too few arguments - (- 1 :k (quote a))"},
+        {"(* 1 2 nil)",             "error: bad argument type - (* 1 2 nil)"},
+        {"(setq z 0) (+ nil 1 (setq z 5))", "error: bad argument type - (+ nil 1 (setq z 5))"},
+        {"z",                       "5"},
+        // A call whose form gains an argument while its values are being
+        // evaluated takes the forms it has by then; the values so far stay
+        // alive while its argument list is built.
+        {"(setq g '(+ 1 (progn (rplacd (cddr g) (list 5)) (+ 1 1)))) (eval g)", "8"},
+        {"(setq h '(- 10 (+ 1 1) (progn (rplacd (cdr (cddr h)) (list 3)) (+ 2 2)))) (eval h)",
+         "1"},
+        {"(setq k '(1+ (progn (rplacd (cdr k) (list 2)) 1))) (eval k)",
+         "error: too many arguments - (1+ (progn (rplacd (cdr k) (list 2)) 1) 2)"},
         // The comparisons take exactly two arguments of any type.
         {"(< 1 2 3)",               "error: too many arguments - (< 1 2 3)"},
         {"(= 1)",                   "error: too few arguments - (= 1)"},
@@ -207,6 +232,19 @@ TEST_F(ArithmeticTest, CallsAllocateOnlyTheirResult) {
     before = free_count;
     EXPECT_EQ(builtin_less(keep[0].value), true_symbol);
     EXPECT_EQ(free_count, before);
+}
+
+// An evaluated call of two or three integer arguments takes exactly one
+// node, its result: neither an argument list nor a partial result.
+TEST_F(ArithmeticTest, EvaluatedCallsAllocateOnlyTheirResult) {
+    without_stress();
+    for (const char *text : {"(+ 1 2)", "(+ 1 2 3)", "(- 100 7 2)", "(rem 100 7 4)", "(1+ 5)"}) {
+        keep[0].value = read_text(text);
+        long before = free_count;
+        keep[1].value = evaluate(keep[0].value);
+        EXPECT_EQ(free_count, before - 1) << text;
+        EXPECT_TRUE(is_int(keep[1].value)) << text;
+    }
 }
 
 } // namespace
