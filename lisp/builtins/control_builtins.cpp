@@ -252,7 +252,9 @@ Node *builtin_if(Node *args) {
 
 namespace {
 
-Node *eval_let(Node *args, bool parallel) {
+// Inlined into each of the two built-ins, so that each is compiled for its
+// own mode.
+[[gnu::always_inline]] inline Node *eval_let(Node *args, bool parallel) {
     ProtectCell body, cursor, symbol;
     ProtectScope scope(body, cursor, symbol);
     body.value = args;
@@ -260,7 +262,9 @@ Node *eval_let(Node *args, bool parallel) {
     long outer;
     long mark = open_binding_group(outer);
     bind_variable_list(bindings, parallel, cursor, symbol);
-    Node *result = eval_forms(body);
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
     close_binding_group(outer, mark);
     return result;
 }
