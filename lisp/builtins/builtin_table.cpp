@@ -79,7 +79,7 @@ void define_builtin(const char *name, int kind, BuiltinHandler handler, BuiltinA
             }
         }
     }
-    symbol->value = function;
+    set_symbol_value(symbol, function);
 }
 
 void install_builtins() {

@@ -26,7 +26,7 @@ void store_into_place(Node *place, Node *value) {
         Node *target = eval_next_arg_of_type(SYM, &cursor.value);
         no_more_args(cursor.value);
         if (accessor == symbol_value_symbol)
-            target->value = value; // the value cell itself, never an instance variable
+            set_symbol_value(target, value); // the value cell itself, never an instance variable
         else
             target->sym_info->cdr = value;
     } else if (accessor == car_symbol || accessor == cdr_symbol) {

@@ -16,11 +16,34 @@ long fuzz_step_budget = 0;
 #endif
 
 volatile std::sig_atomic_t interrupt_requested = 0;
+volatile std::sig_atomic_t evaluation_attention = 1; // until start-up computes it
+
+// The word is written first and the interrupt flag read after it: an
+// interrupt that arrives while the word is computed has set the flag before
+// that read, or it sets the word itself after the write.  Without a self
+// symbol, an installed variable hook is consulted on every read (a stand-in
+// used by tests), so the word stays set.
+void refresh_evaluation_attention() {
+    bool hooked = !evalhook_symbol || evalhook_symbol->value; // none: a fresh heap
+    if (evalhook_symbol)
+        evalhook_symbol->sym_flags |= SYM_WATCHED;
+    bool method_view;
+    if (object_self_symbol) {
+        object_self_symbol->sym_flags |= SYM_WATCHED;
+        method_view = is_object(object_self_symbol->value);
+    } else {
+        method_view = find_object_variable_hook || quiet_method_symbol_hook;
+    }
+    evaluation_attention = hooked || method_view;
+    if (interrupt_requested)
+        evaluation_attention = 1;
+}
 
 // Like Ctrl-G at the console, the interrupt first ends the line on the
 // screen, then aborts to the nearest error context.
 void report_interrupt() {
     interrupt_requested = 0;
+    refresh_evaluation_attention();
     std::putchar('\n');
     lisp_abort("interrupted");
 }

@@ -1,6 +1,7 @@
 // Node memory of orvel: nodes and their cells, allocation, protection chain, collector, symbols.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,10 +63,13 @@ enum SubrFlag : std::uint8_t {
     SUBR_FIXED_2 = 4,
 };
 
-// Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
-// name never changes).
+// Flags of a SYM node, its sym_flags.  SYM_KEYWORD is fixed when the symbol
+// is made (a print name never changes); SYM_WATCHED is set on the symbols
+// whose values the evaluator's attention word depends on (see
+// set_symbol_value).
 enum SymFlag : std::uint8_t {
     SYM_KEYWORD = 1, // the print name starts with ':'
+    SYM_WATCHED = 2, // a store into the value cell recomputes evaluation_attention
 };
 
 // Flags of a LIST node, its list_flags: the indexes whose lists hold the
@@ -453,6 +457,25 @@ inline std::uint32_t name_prefix_of(const char *name) {
 }
 inline bool is_keyword(const Node *n) {
     return is_symbol(n) && (n->sym_flags & SYM_KEYWORD);
+}
+
+// Nonzero while evaluate must take its full path: an interrupt is pending,
+// *evalhook* has a value, or a method may see object variables (see
+// refresh_evaluation_attention in the evaluator).  The interrupt handler
+// sets it with interrupt_requested.  While it is 0, a symbol's value cell is
+// its value for every evaluation.
+extern volatile std::sig_atomic_t evaluation_attention;
+// Recomputes evaluation_attention from the state it summarises, and marks
+// the symbols it depends on SYM_WATCHED; called at start-up, after every
+// store into a watched symbol and whenever the interrupt flag or the object
+// system's hooks change.
+void refresh_evaluation_attention();
+// Every store into a symbol's value cell: a watched symbol refreshes the
+// attention word, so the word is never stale.
+inline void set_symbol_value(Node *symbol, Node *value) {
+    symbol->value = value;
+    if (symbol->sym_flags & SYM_WATCHED) [[unlikely]]
+        refresh_evaluation_attention();
 }
 
 Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL

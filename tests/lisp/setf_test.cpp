@@ -119,6 +119,7 @@ TEST_F(SetfTest, VariablePlaceGoesThroughObjectVariables) {
     eval_text("(setq v 'global)");
     object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = find_v;
+    refresh_evaluation_attention();
     EXPECT_EQ(eval_text("(setf v 1)"), "1");
     EXPECT_EQ(print_text(object_cell->car), "1");
     EXPECT_EQ(print_text(sym("v")->value), "global");
