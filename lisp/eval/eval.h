@@ -82,7 +82,7 @@ inline void bind_pending(Node *symbol, Node *value) {
 
 // The prepared group takes effect, newest first, as the group is undone in
 // the opposite order.
-inline void commit_pending() {
+[[gnu::always_inline]] inline void commit_pending() {
     for (long i = binding_top; i-- > pending_base;) {
         Binding &binding = binding_stack[i];
         if (!binding.pending)

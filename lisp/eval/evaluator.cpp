@@ -22,21 +22,37 @@ volatile std::sig_atomic_t evaluation_attention = 1; // until start-up computes 
 // interrupt that arrives while the word is computed has set the flag before
 // that read, or it sets the word itself after the write.  Without a self
 // symbol, an installed variable hook is consulted on every read (a stand-in
-// used by tests), so the word stays set.
+// used by tests), so the word stays set; with none at all, a fresh heap.
 void refresh_evaluation_attention() {
-    bool hooked = !evalhook_symbol || evalhook_symbol->value; // none: a fresh heap
-    if (evalhook_symbol)
-        evalhook_symbol->sym_flags |= SYM_WATCHED;
-    bool method_view;
-    if (object_self_symbol) {
-        object_self_symbol->sym_flags |= SYM_WATCHED;
-        method_view = is_object(object_self_symbol->value);
+    Node *hook_symbol = evalhook_symbol;
+    Node *self = object_self_symbol;
+    bool attention;
+    if (!hook_symbol || hook_symbol->value) {
+        attention = true;
+    } else if (self) {
+        // The object system names its self symbol at start-up, before the
+        // first store this sees.
+        if (!(self->sym_flags & SYM_WATCHED)) [[unlikely]]
+            self->sym_flags |= SYM_WATCHED;
+        attention = is_object(self->value);
     } else {
-        method_view = find_object_variable_hook || quiet_method_symbol_hook;
+        attention = find_object_variable_hook || quiet_method_symbol_hook;
     }
-    evaluation_attention = hooked || method_view;
+    if (hook_symbol && !(hook_symbol->sym_flags & SYM_WATCHED)) [[unlikely]]
+        hook_symbol->sym_flags |= SYM_WATCHED;
+    evaluation_attention = attention;
     if (interrupt_requested)
         evaluation_attention = 1;
+}
+
+// An object stored into a watched symbol (a method's self, or a hook that is
+// not nil) needs attention whatever the rest is, which spares the
+// recomputation when a method is entered.
+void note_watched_store(Node *value) {
+    if (is_object(value))
+        evaluation_attention = 1;
+    else
+        refresh_evaluation_attention();
 }
 
 // Like Ctrl-G at the console, the interrupt first ends the line on the

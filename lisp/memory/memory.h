@@ -472,10 +472,11 @@ extern volatile std::sig_atomic_t evaluation_attention;
 void refresh_evaluation_attention();
 // Every store into a symbol's value cell: a watched symbol refreshes the
 // attention word, so the word is never stale.
+void note_watched_store(Node *value); // the evaluator's part of a store into a watched symbol
 inline void set_symbol_value(Node *symbol, Node *value) {
     symbol->value = value;
     if (symbol->sym_flags & SYM_WATCHED) [[unlikely]]
-        refresh_evaluation_attention();
+        note_watched_store(value);
 }
 
 Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL
