@@ -155,13 +155,12 @@ inline bool object_variables_visible() {
 // symbol then takes the usual path, which records it and reports).
 extern Node *(*quiet_method_symbol_hook)(Node *symbol);
 
-// While evaluation_attention is 0 (no interrupt, no *evalhook*, no method
-// running) a LIST form goes straight to evaluate_form, which records it on
-// the trace stack, a bound symbol is its value and any other atom itself.
-// Otherwise a self-evaluating atom and a variable that is bound and seen by
-// no method are evaluated in place, and a LIST form goes to evaluate_form,
-// once no hook is set and no interrupt is pending; everything else goes to
-// evaluate_unhooked (an unbound symbol always does).  Nothing in the
+// A LIST form goes straight to evaluate_form, which records it on the trace
+// stack, a bound symbol is its value and any other atom itself.  Only while
+// evaluation_attention is set (see memory.h) is more tested first: a set
+// *evalhook* is called with the form, and a pending interrupt, nil and a
+// symbol a running method may see go to evaluate_unhooked, as an unbound
+// symbol always does.  Nothing in the
 // shortcut can raise an error, allocate or look at the trace stack; on every
 // other path the form is kept alive while it is evaluated (by its frame on
 // the trace stack, or a protect cell below the stack's last level or for the
@@ -169,34 +168,27 @@ extern Node *(*quiet_method_symbol_hook)(Node *symbol);
 // counts every evaluation against its step budget in evaluate_unhooked, so
 // there every form goes there.)
 inline Node *evaluate(Node *form) {
-#ifndef ORVEL_FUZZ
-    if (!evaluation_attention) [[likely]] {
-        if (!form)
-            return nullptr;
-        if (form->tag == LIST)
-            return evaluate_form(form);
-        if (form->tag != SYM)
-            return form;
-        if (form->value != unbound_marker)
-            return form->value;
-        return evaluate_unhooked(form);
-    }
-#endif
+#ifdef ORVEL_FUZZ
     if (evalhook_symbol->value)
         return call_eval_hook(form);
-#ifndef ORVEL_FUZZ
-    if (form && !interrupt_requested) {
-        if (form->tag == LIST)
-            return evaluate_form(form);
-        if (form->tag == SYM) {
-            if (form->value != unbound_marker && !object_variables_visible())
-                return form->value;
-        } else {
-            return form;
-        }
-    }
-#endif
     return evaluate_unhooked(form);
+#else
+    if (evaluation_attention) [[unlikely]] {
+        if (evalhook_symbol->value)
+            return call_eval_hook(form);
+        if (interrupt_requested || !form || (form->tag == SYM && object_variables_visible()))
+            return evaluate_unhooked(form);
+    } else if (!form) {
+        return nullptr;
+    }
+    if (form->tag == LIST)
+        return evaluate_form(form);
+    if (form->tag != SYM)
+        return form;
+    if (form->value != unbound_marker)
+        return form->value;
+    return evaluate_unhooked(form);
+#endif
 }
 
 // ---- Contexts -------------------------------------------------------------

@@ -45,16 +45,6 @@ void refresh_evaluation_attention() {
         evaluation_attention = 1;
 }
 
-// An object stored into a watched symbol (a method's self, or a hook that is
-// not nil) needs attention whatever the rest is, which spares the
-// recomputation when a method is entered.
-void note_watched_store(Node *value) {
-    if (is_object(value))
-        evaluation_attention = 1;
-    else
-        refresh_evaluation_attention();
-}
-
 // Like Ctrl-G at the console, the interrupt first ends the line on the
 // screen, then aborts to the nearest error context.
 void report_interrupt() {

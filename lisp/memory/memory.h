@@ -471,12 +471,18 @@ extern volatile std::sig_atomic_t evaluation_attention;
 // system's hooks change.
 void refresh_evaluation_attention();
 // Every store into a symbol's value cell: a watched symbol refreshes the
-// attention word, so the word is never stale.
-void note_watched_store(Node *value); // the evaluator's part of a store into a watched symbol
+// attention word, so the word is never stale.  An object stored into one (a
+// method's self, or a hook that is not nil) needs attention whatever the
+// rest is, which spares the recomputation when a method is entered; setting
+// the word can never hide an interrupt.
 inline void set_symbol_value(Node *symbol, Node *value) {
     symbol->value = value;
-    if (symbol->sym_flags & SYM_WATCHED) [[unlikely]]
-        note_watched_store(value);
+    if (symbol->sym_flags & SYM_WATCHED) [[unlikely]] {
+        if (is_object(value))
+            evaluation_attention = 1;
+        else
+            refresh_evaluation_attention();
+    }
 }
 
 Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL
