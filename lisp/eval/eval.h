@@ -157,27 +157,33 @@ extern Node *(*quiet_method_symbol_hook)(Node *symbol);
 
 // A LIST form goes straight to evaluate_form, which records it on the trace
 // stack, a bound symbol is its value and any other atom itself.  Only while
-// evaluation_attention is set (see memory.h) is more tested first: a set
-// *evalhook* is called with the form, and a pending interrupt, nil and a
-// symbol a running method may see go to evaluate_unhooked, as an unbound
-// symbol always does.  Nothing in the
-// shortcut can raise an error, allocate or look at the trace stack; on every
-// other path the form is kept alive while it is evaluated (by its frame on
-// the trace stack, or a protect cell below the stack's last level or for the
-// hook), so a caller need not protect a form it evaluates.  (The fuzz build
-// counts every evaluation against its step budget in evaluate_unhooked, so
-// there every form goes there.)
+// evaluation_attention is set (see memory.h) is more tested first: inside a
+// method, a symbol goes to evaluate_unhooked, which asks the object system;
+// otherwise a set *evalhook* is called with the form, and a pending
+// interrupt, nil and a symbol a method may see go to evaluate_unhooked, as
+// an unbound symbol always does.  Nothing done in place can raise an error,
+// allocate or look at the trace stack; on every other path the form is kept alive while it is
+// evaluated (by its frame on the trace stack, or a protect cell below the stack's last level or for
+// the hook), so a caller need not protect a form it evaluates.  (The fuzz build counts every
+// evaluation against its step budget in evaluate_unhooked, so there every form goes there.)
 inline Node *evaluate(Node *form) {
 #ifdef ORVEL_FUZZ
     if (evalhook_symbol->value)
         return call_eval_hook(form);
     return evaluate_unhooked(form);
 #else
-    if (evaluation_attention) [[unlikely]] {
-        if (evalhook_symbol->value)
-            return call_eval_hook(form);
-        if (interrupt_requested || !form || (form->tag == SYM && object_variables_visible()))
-            return evaluate_unhooked(form);
+    if (int attention = evaluation_attention) [[unlikely]] {
+        if (attention == ATTENTION_METHOD) {
+            if (form && form->tag == SYM)
+                return evaluate_unhooked(form);
+        } else {
+            if (evalhook_symbol->value)
+                return call_eval_hook(form);
+            if (interrupt_requested || !form || (form->tag == SYM && object_variables_visible()))
+                return evaluate_unhooked(form);
+        }
+        if (!form)
+            return nullptr;
     } else if (!form) {
         return nullptr;
     }

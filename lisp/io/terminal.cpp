@@ -76,7 +76,7 @@ bool enter_editor_mode() {
 
 extern "C" void on_interrupt(int) {
     interrupt_requested = 1;
-    evaluation_attention = 1;
+    evaluation_attention = ATTENTION_FULL;
 }
 
 // SIGTERM and SIGHUP end the program as they would without the editor, but

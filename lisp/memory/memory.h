@@ -459,27 +459,34 @@ inline bool is_keyword(const Node *n) {
     return is_symbol(n) && (n->sym_flags & SYM_KEYWORD);
 }
 
-// Nonzero while evaluate must take its full path: an interrupt is pending,
-// *evalhook* has a value, or a method may see object variables (see
-// refresh_evaluation_attention in the evaluator).  The interrupt handler
-// sets it with interrupt_requested.  While it is 0, a symbol's value cell is
-// its value for every evaluation.
+// What evaluate must look at besides the form, an Attention: nonzero while
+// an interrupt is pending, *evalhook* has a value, or a method may see
+// object variables (see refresh_evaluation_attention in the evaluator).  The
+// interrupt handler sets it with interrupt_requested.  While it is
+// ATTENTION_NONE, a symbol's value cell is its value for every evaluation.
 extern volatile std::sig_atomic_t evaluation_attention;
+enum Attention : int {
+    ATTENTION_NONE = 0,
+    ATTENTION_METHOD = 1, // self is an object, and nothing else needs attention
+    ATTENTION_FULL = 2,   // a hook, an interrupt, or a variable hook without a self symbol
+};
+// An object stored into a watched symbol: a hook that is not nil, or self
+// while a method runs.
+void note_object_store(Node *symbol);
 // Recomputes evaluation_attention from the state it summarises, and marks
 // the symbols it depends on SYM_WATCHED; called at start-up, after every
 // store into a watched symbol and whenever the interrupt flag or the object
 // system's hooks change.
 void refresh_evaluation_attention();
 // Every store into a symbol's value cell: a watched symbol refreshes the
-// attention word, so the word is never stale.  An object stored into one (a
-// method's self, or a hook that is not nil) needs attention whatever the
-// rest is, which spares the recomputation when a method is entered; setting
-// the word can never hide an interrupt.
+// attention word, so the word is never stale.  An object stored into one
+// needs attention whatever the rest is, which spares the recomputation when
+// a method is entered.
 inline void set_symbol_value(Node *symbol, Node *value) {
     symbol->value = value;
     if (symbol->sym_flags & SYM_WATCHED) [[unlikely]] {
         if (is_object(value))
-            evaluation_attention = 1;
+            note_object_store(symbol);
         else
             refresh_evaluation_attention();
     }

@@ -318,7 +318,8 @@ const StartupSymbol startup_symbols[] = {
 void clear_symbol_roots() {
     clear_oblist_index();
     oblist_symbol = symbol_table = unbound_marker = nullptr;
-    evaluation_attention = 1; // the old heap's symbols are gone: until start-up recomputes it
+    evaluation_attention =
+        ATTENTION_FULL; // the old heap's symbols are gone: until start-up recomputes it
     for (const StartupSymbol &entry : startup_symbols)
         *entry.handle = nullptr;
 }

@@ -72,6 +72,15 @@ const AttentionCase attention_cases[] = {
      "(let ((self o)) (list (errset (let ((self nil)) (car 1)) nil) a))",                   "(nil 5)"},
     {"return out of a do of self",
      "(let ((self o)) (list (do ((self nil)) (nil) (return 1)) a))",              "(1 5)"},
+    // Inside a method: another object bound to self, a hook set there, and a
+    // method entered while a hook is set.
+    {"self rebound inside a method",
+     "(setq p (A 'new 7)) (A 'answer 'other '(q) '((let ((self q)) a))) (list (o 'other p) a)",
+                                                                                   "(7 global)"},
+    {"hook set inside a method",
+     "(A 'answer 'hook '() '((setq *evalhook* h) (1+ a))) (o 'hook)",              "(hooked (1+ a))"},
+    {"method entered under a hook",
+     "(A 'answer 'geta '() '((1+ a))) (setq sel 'geta) (evalhook '(o sel) h nil)", "(hooked (1+ a))"},
 };
 // clang-format on
 
@@ -90,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AttentionTest, ::testing::ValuesIn(attention_cas
 TEST_F(AttentionWordTest, AnInterruptEndsTheNextEvaluation) {
     keep[0].value = read_text("(1+ 1)");
     interrupt_requested = 1;
-    evaluation_attention = 1; // as the console's handler sets both
+    evaluation_attention = ATTENTION_FULL; // as the console's handler sets both
     EXPECT_EQ(report_of([&] { evaluate(keep[0].value); }), "\nerror: interrupted\n");
     EXPECT_EQ(interrupt_requested, 0);
-    EXPECT_EQ(evaluation_attention, 0);
+    EXPECT_EQ(evaluation_attention, ATTENTION_NONE);
     EXPECT_EQ(eval_text("(1+ 1)"), "2");
 }
 
