@@ -62,7 +62,7 @@ void assign_symbol(Node *symbol, Node *value) {
             return;
         }
     }
-    symbol->value = value;
+    set_symbol_value(symbol, value);
 }
 
 } // namespace orvel

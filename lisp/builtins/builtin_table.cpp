@@ -104,7 +104,7 @@ void define_builtin(const char *name, int kind, BuiltinHandler handler, BuiltinA
         function->subr_flags |=
             static_cast<std::uint8_t>(fixed_row_3_of(handler) << SUBR_FIXED_3_SHIFT);
     }
-    symbol->value = function;
+    set_symbol_value(symbol, function);
 }
 
 void install_builtins() {

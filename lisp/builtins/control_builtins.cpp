@@ -93,7 +93,7 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
             continue;
         Node *value = eval_next_arg(&element);
         if (!parallel) {
-            symbol.value->value = value;
+            set_symbol_value(symbol.value, value);
         } else if (count < DO_STEP_CELLS) {
             waiting.symbol[count].value = symbol.value;
             waiting.value[count].value = value;
@@ -112,10 +112,10 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
         }
     }
     for (int i = 0; i < count && i < DO_STEP_CELLS; ++i)
-        waiting.symbol[i].value->value = waiting.value[i].value;
+        set_symbol_value(waiting.symbol[i].value, waiting.value[i].value);
     Node *slot = waiting.overflow.value;
     for (int i = DO_STEP_CELLS; i < count; ++i, slot = slot->cdr)
-        slot->car->car->value = slot->car->cdr;
+        set_symbol_value(slot->car->car, slot->car->cdr);
 }
 
 // Runs a prog-style body under a go/return context, once per turn of a loop:
@@ -388,17 +388,17 @@ Node *builtin_dolist(Node *args) {
     Node *result = nullptr;
     bool returned = false;
     if (is_cons(list.value)) {
-        var.value->value = list.value->car;
+        set_symbol_value(var.value, list.value->car);
         returned = run_prog_turns(body.value, &result, [&] {
             list.value = list.value->cdr;
             if (!is_cons(list.value))
                 return false;
-            var.value->value = list.value->car;
+            set_symbol_value(var.value, list.value->car);
             return true;
         });
     }
     if (!returned) {
-        var.value->value = nullptr;
+        set_symbol_value(var.value, nullptr);
         result = evaluate(result_form.value);
     }
     unbind_to(mark);
@@ -423,16 +423,16 @@ Node *builtin_dotimes(Node *args) {
     bool returned = false;
     if (count > 0) {
         int i = 0;
-        var.value->value = new_int(i);
+        set_symbol_value(var.value, new_int(i));
         returned = run_prog_turns(body.value, &result, [&] {
             if (++i >= count)
                 return false;
-            var.value->value = new_int(i);
+            set_symbol_value(var.value, new_int(i));
             return true;
         });
     }
     if (!returned) {
-        var.value->value = new_int(count);
+        set_symbol_value(var.value, new_int(count));
         result = evaluate(result_form.value);
     }
     unbind_to(mark);

@@ -8,15 +8,14 @@ namespace {
 
 // The value of an argument form of a place.  A quote form of the usual shape
 // (a symbol whose value is quote's handler, one argument that is no keyword)
-// is taken in place when nothing could see its evaluation: no evaluation
-// hook, no pending interrupt and no running method (whose variables could
-// give the head another value).  Its evaluation could neither fail nor run
+// is taken in place when nothing could see its evaluation, as the clear
+// attention word tells: no evaluation hook, no pending interrupt and no
+// running method (whose variables could give the head another value).  Its evaluation could neither fail nor run
 // anything else, so only the cost differs; every other form is evaluated.
 // (The fuzz build counts every evaluation, so there each one is made.)
 inline Node *evaluate_place_argument(Node *form) {
 #ifndef ORVEL_FUZZ
-    if (is_cons(form) && !evalhook_symbol->value && !interrupt_requested &&
-        !object_variables_visible()) {
+    if (is_cons(form) && evaluation_attention == ATTENTION_NONE) {
         Node *head = form->car;
         Node *rest = form->cdr;
         if (is_symbol(head) && is_cons(rest) && !rest->cdr) {
@@ -55,7 +54,7 @@ void store_into_place(Node *place, Node *value, ProtectCell &cursor, ProtectCell
         Node *target = eval_next_arg_of_type(SYM, &cursor.value);
         no_more_args(cursor.value);
         if (accessor == symbol_value_symbol)
-            target->value = value; // the value cell itself, never an instance variable
+            set_symbol_value(target, value); // the value cell itself, never an instance variable
         else
             target->sym_info->cdr = value;
     } else if (accessor == car_symbol || accessor == cdr_symbol) {

@@ -120,7 +120,7 @@ constexpr int PLAIN_FORMALS_MAX = 8;
     for (int i = 0; i < count; ++i, values = values->cdr) {
         Node *symbol = symbols[i];
         entry[i] = Binding{symbol, symbol->value, false};
-        symbol->value = values->car;
+        set_symbol_value(symbol, values->car);
     }
     binding_top += count;
 }

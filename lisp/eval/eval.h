@@ -10,9 +10,10 @@
 namespace orvel {
 
 // ---- Evaluation ---------------------------------------------------------
-// Set by the console's interrupt handler (Ctrl-C at a terminal); every
-// evaluation tests it, and a set flag ends the evaluation as the abort
-// "interrupted".
+// Set by the console's interrupt handler (Ctrl-C at a terminal), which sets
+// evaluation_attention too; every evaluation tests it, and a set flag ends
+// the evaluation as the abort "interrupted".  Whoever clears it calls
+// refresh_evaluation_attention.
 extern volatile std::sig_atomic_t interrupt_requested;
 [[noreturn]] void report_interrupt();
 
@@ -68,7 +69,7 @@ inline void bind_value(Node *symbol, Node *value) {
     binding.symbol = symbol;
     binding.value = symbol->value;
     binding.pending = false;
-    symbol->value = value;
+    set_symbol_value(symbol, value);
 }
 
 // Prepared, not yet in effect.
@@ -81,14 +82,14 @@ inline void bind_pending(Node *symbol, Node *value) {
 
 // The prepared group takes effect, newest first, as the group is undone in
 // the opposite order.
-inline void commit_pending() {
+[[gnu::always_inline]] inline void commit_pending() {
     for (long i = binding_top; i-- > pending_base;) {
         Binding &binding = binding_stack[i];
         if (!binding.pending)
             continue;
         Node *new_value = binding.value;
         binding.value = binding.symbol->value;
-        binding.symbol->value = new_value;
+        set_symbol_value(binding.symbol, new_value);
         binding.pending = false;
     }
     pending_base = binding_top;
@@ -99,7 +100,7 @@ inline void unbind_to(long mark) {
     while (binding_top > mark) {
         const Binding &binding = binding_stack[--binding_top];
         if (!binding.pending)
-            binding.symbol->value = binding.value;
+            set_symbol_value(binding.symbol, binding.value);
     }
 }
 
@@ -154,32 +155,46 @@ inline bool object_variables_visible() {
 // symbol then takes the usual path, which records it and reports).
 extern Node *(*quiet_method_symbol_hook)(Node *symbol);
 
-// A self-evaluating atom and a variable that is bound and seen by no method
-// are evaluated in place, and a LIST form goes straight to evaluate_form,
-// which records it on the trace stack, once no interrupt is pending;
-// everything else goes to evaluate_unhooked.  Nothing in the
-// shortcut can raise an error, allocate or look at the trace stack; on every
-// other path the form is kept alive while it is evaluated (by its frame on
-// the trace stack, or a protect cell below the stack's last level or for the
-// hook), so a caller need not protect a form it evaluates.  (The fuzz build
-// counts every evaluation against its step budget in evaluate_unhooked, so
-// there every form goes there.)
+// A LIST form goes straight to evaluate_form, which records it on the trace
+// stack, a bound symbol is its value and any other atom itself.  Only while
+// evaluation_attention is set (see memory.h) is more tested first: inside a
+// method, a symbol goes to evaluate_unhooked, which asks the object system;
+// otherwise a set *evalhook* is called with the form, and a pending
+// interrupt, nil and a symbol a method may see go to evaluate_unhooked, as
+// an unbound symbol always does.  Nothing done in place can raise an error,
+// allocate or look at the trace stack; on every other path the form is kept alive while it is
+// evaluated (by its frame on the trace stack, or a protect cell below the stack's last level or for
+// the hook), so a caller need not protect a form it evaluates.  (The fuzz build counts every
+// evaluation against its step budget in evaluate_unhooked, so there every form goes there.)
 inline Node *evaluate(Node *form) {
+#ifdef ORVEL_FUZZ
     if (evalhook_symbol->value)
         return call_eval_hook(form);
-#ifndef ORVEL_FUZZ
-    if (form && !interrupt_requested) {
-        if (form->tag == LIST)
-            return evaluate_form(form);
-        if (form->tag == SYM) {
-            if (form->value != unbound_marker && !object_variables_visible())
-                return form->value;
-        } else {
-            return form;
-        }
-    }
-#endif
     return evaluate_unhooked(form);
+#else
+    if (int attention = evaluation_attention) [[unlikely]] {
+        if (attention == ATTENTION_METHOD) {
+            if (form && form->tag == SYM)
+                return evaluate_unhooked(form);
+        } else {
+            if (evalhook_symbol->value)
+                return call_eval_hook(form);
+            if (interrupt_requested || !form || (form->tag == SYM && object_variables_visible()))
+                return evaluate_unhooked(form);
+        }
+        if (!form)
+            return nullptr;
+    } else if (!form) {
+        return nullptr;
+    }
+    if (form->tag == LIST)
+        return evaluate_form(form);
+    if (form->tag != SYM)
+        return form;
+    if (form->value != unbound_marker)
+        return form->value;
+    return evaluate_unhooked(form);
+#endif
 }
 
 // ---- Contexts -------------------------------------------------------------

@@ -16,11 +16,54 @@ long fuzz_step_budget = 0;
 #endif
 
 volatile std::sig_atomic_t interrupt_requested = 0;
+volatile std::sig_atomic_t evaluation_attention = ATTENTION_FULL; // until start-up computes it
+
+// The word is written first and the interrupt flag read after it: an
+// interrupt that arrives while the word is computed has set the flag before
+// that read, or it sets the word itself after the write.  Without a self
+// symbol, an installed variable hook is consulted on every read (a stand-in
+// used by tests), so the word stays set; with none at all, a fresh heap.
+void refresh_evaluation_attention() {
+    Node *hook_symbol = evalhook_symbol;
+    Node *self = object_self_symbol;
+    int attention;
+    if (!hook_symbol || hook_symbol->value) {
+        attention = ATTENTION_FULL;
+    } else if (self) {
+        // The object system names its self symbol at start-up, before the
+        // first store this sees.
+        if (!(self->sym_flags & SYM_WATCHED)) [[unlikely]]
+            self->sym_flags |= SYM_WATCHED;
+        attention = is_object(self->value) ? ATTENTION_METHOD : ATTENTION_NONE;
+    } else {
+        attention =
+            find_object_variable_hook || quiet_method_symbol_hook ? ATTENTION_FULL : ATTENTION_NONE;
+    }
+    if (hook_symbol && !(hook_symbol->sym_flags & SYM_WATCHED)) [[unlikely]]
+        hook_symbol->sym_flags |= SYM_WATCHED;
+    evaluation_attention = attention;
+    if (interrupt_requested)
+        evaluation_attention = ATTENTION_FULL;
+}
+
+// Entering a method with nothing else to attend to makes the word
+// ATTENTION_METHOD; the interrupt flag is read after the write, as above.
+// Within a method, self becoming another object changes nothing.
+void note_object_store(Node *symbol) {
+    if (symbol != object_self_symbol) {
+        evaluation_attention = ATTENTION_FULL;
+    } else if (evaluation_attention == ATTENTION_NONE) {
+        evaluation_attention = ATTENTION_METHOD;
+        if (interrupt_requested)
+            evaluation_attention = ATTENTION_FULL;
+    }
+}
 
 // Like Ctrl-G at the console, the interrupt first ends the line on the
 // screen, then aborts to the nearest error context.
 void report_interrupt() {
     interrupt_requested = 0;
+    refresh_evaluation_attention();
     std::putchar('\n');
     lisp_abort("interrupted");
 }

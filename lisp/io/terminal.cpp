@@ -51,6 +51,7 @@ void restore_mode() {
     // Ctrl-C typed interrupts the evaluation of this line.
     if (editor_mode_on) {
         interrupt_requested = 0;
+        refresh_evaluation_attention();
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         editor_mode_on = 0;
     }
@@ -75,6 +76,7 @@ bool enter_editor_mode() {
 
 extern "C" void on_interrupt(int) {
     interrupt_requested = 1;
+    evaluation_attention = ATTENTION_FULL;
 }
 
 // SIGTERM and SIGHUP end the program as they would without the editor, but

@@ -167,8 +167,8 @@ int run_orvel(int argc, char **argv) {
         int kind = run_in_context(top, [&] {
             for (;;) {
                 if (after_error) {
-                    evalhook_symbol->value = nullptr;
-                    applyhook_symbol->value = nullptr;
+                    set_symbol_value(evalhook_symbol, nullptr);
+                    set_symbol_value(applyhook_symbol, nullptr);
                     flush_console_line();
                     after_error = false;
                 }

@@ -1,6 +1,7 @@
 // Node memory of orvel: nodes and their cells, allocation, protection chain, collector, symbols.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,10 +69,13 @@ enum SubrFlag : std::uint8_t {
 // goes to that row's handler with the values, no argument list built.
 constexpr int SUBR_FIXED_3_SHIFT = 4;
 
-// Flags of a SYM node, its sym_flags, fixed when the symbol is made (a print
-// name never changes).
+// Flags of a SYM node, its sym_flags.  SYM_KEYWORD is fixed when the symbol
+// is made (a print name never changes); SYM_WATCHED is set on the symbols
+// whose values the evaluator's attention word depends on (see
+// set_symbol_value).
 enum SymFlag : std::uint8_t {
     SYM_KEYWORD = 1, // the print name starts with ':'
+    SYM_WATCHED = 2, // a store into the value cell recomputes evaluation_attention
 };
 
 // Flags of a LIST node, its list_flags: the indexes whose lists hold the
@@ -506,6 +510,43 @@ inline void put_property(Node *sym, Node *value, Node *indicator) {
     else
         add_property(sym, value, indicator);
 }
+
+// What evaluate must look at besides the form, an Attention: nonzero while
+// an interrupt is pending, *evalhook* has a value, or a method may see
+// object variables (see refresh_evaluation_attention in the evaluator).  The
+// interrupt handler sets it with interrupt_requested.  While it is
+// ATTENTION_NONE, a symbol's value cell is its value for every evaluation.
+extern volatile std::sig_atomic_t evaluation_attention;
+enum Attention : int {
+    ATTENTION_NONE = 0,
+    ATTENTION_METHOD = 1, // self is an object, and nothing else needs attention
+    ATTENTION_FULL = 2,   // a hook, an interrupt, or a variable hook without a self symbol
+};
+// An object stored into a watched symbol: a hook that is not nil, or self
+// while a method runs.
+void note_object_store(Node *symbol);
+// Recomputes evaluation_attention from the state it summarises, and marks
+// the symbols it depends on SYM_WATCHED; called at start-up, after every
+// store into a watched symbol and whenever the interrupt flag or the object
+// system's hooks change.
+void refresh_evaluation_attention();
+// Every store into a symbol's value cell: a watched symbol refreshes the
+// attention word, so the word is never stale.  An object stored into one
+// needs attention whatever the rest is, which spares the recomputation when
+// a method is entered.
+inline void set_symbol_value(Node *symbol, Node *value) {
+    symbol->value = value;
+    if (symbol->sym_flags & SYM_WATCHED) [[unlikely]] {
+        if (is_object(value))
+            note_object_store(symbol);
+        else
+            refresh_evaluation_attention();
+    }
+}
+
+Node *find_property(Node *sym, Node *indicator); // cons holding the value, or NIL
+Node *get_property(Node *sym, Node *indicator);
+void put_property(Node *sym, Node *value, Node *indicator);
 void remove_property(Node *sym, Node *indicator);
 
 bool is_eq(const Node *a, const Node *b);

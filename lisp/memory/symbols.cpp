@@ -146,7 +146,7 @@ Node *intern(const char *name, int kind) {
     } else if (in_value) {
         if (list == symbol_table)
             symbol_table = entry.value;
-        oblist_symbol->value = entry.value;
+        set_symbol_value(oblist_symbol, entry.value);
         list = entry.value;
     } else {
         // A new first symbol of the own table goes into its first cons, and
@@ -239,9 +239,10 @@ bool is_equal(const Node *a, const Node *b) {
 void init_symbols() {
     unbound_marker = nullptr; // not yet made: *oblist* starts with no value
     oblist_symbol = make_symbol("*oblist*", STRING_STATIC);
-    oblist_symbol->value = symbol_table = new_cons(oblist_symbol, nullptr);
+    symbol_table = new_cons(oblist_symbol, nullptr);
+    set_symbol_value(oblist_symbol, symbol_table);
     unbound_marker = intern_static("*unbound*");
-    unbound_marker->value = unbound_marker;
+    set_symbol_value(unbound_marker, unbound_marker);
 }
 
 namespace {
@@ -299,6 +300,8 @@ const StartupSymbol startup_symbols[] = {
 void clear_symbol_roots() {
     clear_oblist_index();
     oblist_symbol = symbol_table = unbound_marker = nullptr;
+    evaluation_attention =
+        ATTENTION_FULL; // the old heap's symbols are gone: until start-up recomputes it
     for (const StartupSymbol &entry : startup_symbols)
         *entry.handle = nullptr;
 }
@@ -317,14 +320,16 @@ void init_startup_symbols() {
         *entry.handle = symbol;
         switch (entry.start_value) {
         case KEEP: break;
-        case SELF: symbol->value = symbol; break;
-        case SET_NIL: symbol->value = nullptr; break;
-        case SET_TRUE: symbol->value = true_symbol; break;
+        case SELF: set_symbol_value(symbol, symbol); break;
+        case SET_NIL: set_symbol_value(symbol, nullptr); break;
+        case SET_TRUE: set_symbol_value(symbol, true_symbol); break;
         // The symbol is interned, so it keeps the new node alive.
-        case CONSOLE_INPUT: symbol->value = new_fptr(stdin); break;
-        case CONSOLE_OUTPUT: symbol->value = new_fptr(stdout); break;
+        case CONSOLE_INPUT: set_symbol_value(symbol, new_fptr(stdin)); break;
+        case CONSOLE_OUTPUT: set_symbol_value(symbol, new_fptr(stdout)); break;
         }
     }
+    // *evalhook* exists now, and the object system (set up before) has its self.
+    refresh_evaluation_attention();
 }
 
 } // namespace orvel

@@ -134,7 +134,7 @@ Node *make_class(const char *name, int ivar_total) {
     ProtectScope scope(symbol, cls);
     symbol.value = intern_static(name);
     cls.value = new_node(OBJ);
-    symbol.value->value = cls.value;
+    set_symbol_value(symbol.value, cls.value);
     cls.value->obj_class = class_class;
     cls.value->obj_ivals = make_nil_list(CLASS_VARIABLE_COUNT);
     if (ivar_total > 0) {

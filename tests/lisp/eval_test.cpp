@@ -342,7 +342,7 @@ TEST_F(EvalTest, EvalHookGetsTheUnevaluatedFormWithHooksOff) {
     keep[0].value = new_node(SUBR);
     keep[0].value->handler = recording_hook;
     keep[1].value = read_text("(undefined-function 1)");
-    evalhook_symbol->value = keep[0].value;
+    set_symbol_value(evalhook_symbol, keep[0].value);
     Node *result = nullptr;
     std::string out = report_of([&] { result = evaluate(keep[1].value); });
     EXPECT_EQ(out, "no error: ");
@@ -352,7 +352,7 @@ TEST_F(EvalTest, EvalHookGetsTheUnevaluatedFormWithHooksOff) {
     EXPECT_TRUE(hooks_were_nil);
     EXPECT_EQ(evalhook_symbol->value, keep[0].value);
     EXPECT_EQ(applyhook_symbol->value, nullptr);
-    evalhook_symbol->value = nullptr;
+    set_symbol_value(evalhook_symbol, nullptr);
 }
 
 // The object system's variable lookup comes before the symbol's own cell,
@@ -369,6 +369,7 @@ TEST_F(EvalTest, ObjectVariablesAreReadAndAssignedFirst) {
     keep[1].value = object_cell = new_cons(new_int(5), v);
     object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = object_variable_of;
+    refresh_evaluation_attention();
     EXPECT_EQ(eval_text("ivar"), "5");
     EXPECT_EQ(eval_text("(setq ivar 6) ivar"), "6");
     EXPECT_EQ(v->value, keep[0].value);

@@ -157,6 +157,7 @@ TEST_F(SetfTest, VariablePlaceGoesThroughObjectVariables) {
     eval_text("(setq v 'global)");
     object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = find_v;
+    refresh_evaluation_attention();
     EXPECT_EQ(eval_text("(setf v 1)"), "1");
     EXPECT_EQ(print_text(object_cell->car), "1");
     EXPECT_EQ(print_text(sym("v")->value), "global");
@@ -174,8 +175,10 @@ TEST_F(SetfTest, QuoteHeadInsideAMethodGoesThroughObjectVariables) {
     eval_text("(setq s 'a p '(k))");
     object_self_symbol = nullptr; // this hook stands in for the object system
     find_object_variable_hook = find_v;
+    refresh_evaluation_attention();
     EXPECT_EQ(eval_text("(setf (get s (quote p)) 1)"), "1");
     find_object_variable_hook = nullptr;
+    refresh_evaluation_attention();
     EXPECT_EQ(eval_text("`(,(get 'a 'k) ,(get 'a 'p))"), "(1 nil)");
 }
 

@@ -219,6 +219,7 @@ TEST_F(SymbolBuiltinsTest, DefinitionsAssignThroughObjectVariables) {
     find_object_variable_hook = [](Node *symbol) {
         return symbol == variable_name ? variable_cell : nullptr;
     };
+    refresh_evaluation_attention();
     EXPECT_EQ(eval_text("(defun slot (x) x)"), "slot");
     EXPECT_EQ(print_text(variable_cell->car), "(lambda (x) x)");
     EXPECT_EQ(variable_name->value, unbound_marker);

@@ -1,0 +1,110 @@
+// Tests of the evaluator's attention word: every way of giving *evalhook* or self a value, binding
+// or unbinding them must be seen by the very next evaluation.
+#include "interp_fixture.h"
+
+namespace orvel {
+namespace {
+
+// Each program ends in one expression whose value shows whether the
+// evaluations after the change were hooked, or saw the method's variables.
+struct AttentionCase {
+    const char *what;
+    const char *program;
+    const char *expected;
+};
+
+// h throws thrown to x for (boom), gives a symbol its value (so that the
+// function of a form evaluated under the hook is found) and answers every
+// other form with (hooked form).
+const char HOOK[] = "(setq h '(lambda (f) (cond ((equal f '(boom)) (throw 'x 'thrown))"
+                    "                           ((symbolp f) (eval f))"
+                    "                           (t (list 'hooked f)))))";
+// o is an object whose instance variable a holds 5; the global a is global.
+// msgclass stays A, so self alone decides whether a method's view is in force.
+const char OBJECT[] = "(setq A (Class 'new)) (A 'ivars '(a))"
+                      "(A 'answer 'isnew '(k) '((setq a k) self))"
+                      "(setq o (A 'new 5) a 'global msgclass A)";
+
+// clang-format off
+const AttentionCase attention_cases[] = {
+    // *evalhook* set: the rest of the form is hooked.
+    {"setq of the hook",         "(progn (setq *evalhook* h) (1+ 1))",                      "(hooked (1+ 1))"},
+    {"set of the hook",          "(progn (set '*evalhook* h) (1+ 1))",                      "(hooked (1+ 1))"},
+    {"setf of the hook",         "(progn (setf *evalhook* h) (1+ 1))",                      "(hooked (1+ 1))"},
+    {"setf of its symbol-value", "(progn (setf (symbol-value '*evalhook*) h) (1+ 1))",      "(hooked (1+ 1))"},
+    // A hooked call binds the hook to nil while it runs and puts it back.
+    {"after a hooked call",      "(progn (setq *evalhook* h) (1+ 1) (1+ 2))",               "(hooked (1+ 2))"},
+    {"after a throw out of the hooked call",
+                                 "(list (catch 'x (setq *evalhook* h) (boom)) (1+ 1))",       "(thrown (hooked (1+ 1)))"},
+    // *evalhook* bound: the body is hooked, what follows is not.
+    {"let",                      "(list (let ((*evalhook* h)) (1+ 1)) (1+ 1))",             "((hooked (1+ 1)) 2)"},
+    {"let*",                     "(list (let* ((*evalhook* h)) (1+ 1)) (1+ 1))",            "((hooked (1+ 1)) 2)"},
+    {"lambda formal",            "(setq g '(lambda (*evalhook*) (1+ 1))) (list (g h) (1+ 1))",
+                                                                                            "((hooked (1+ 1)) 2)"},
+    {"optional formal",          "(setq g '(lambda (&optional *evalhook*) (1+ 1))) (list (g h) (1+ 1))",
+                                                                                            "((hooked (1+ 1)) 2)"},
+    {"defun formal",             "(defun with-hook (*evalhook*) (1+ 1)) (list (with-hook h) (1+ 1))",
+                                                                                            "((hooked (1+ 1)) 2)"},
+    {"prog variable",            "(list (catch 'x (prog ((*evalhook* h)) (boom))) (1+ 1))",   "(thrown 2)"},
+    {"do variable",              "(list (do ((*evalhook* h)) (t (1+ 1))) (1+ 1))",          "((hooked (1+ 1)) 2)"},
+    {"dolist variable",          "(list (catch 'x (dolist (*evalhook* (list h)) (boom))) (1+ 1))",
+                                                                                            "(thrown 2)"},
+    {"evalhook",                 "(list (evalhook '(progn (1+ 1)) h nil) (1+ 1))",          "((hooked (1+ 1)) 2)"},
+    {"throw out of a let",       "(list (catch 'x (let ((*evalhook* h)) (boom))) (1+ 1))",    "(thrown 2)"},
+    // self an object: variables are the method's; otherwise the global ones.
+    {"setq of self",             "(list (progn (setq self o) a) (progn (setq self nil) a))", "(5 global)"},
+    {"set of self",              "(list (progn (set 'self o) a) (progn (set 'self nil) a))", "(5 global)"},
+    {"setf of self",             "(list (progn (setf self o) a) (progn (setf self nil) a))", "(5 global)"},
+    {"setf of self's symbol-value",
+     "(list (progn (setf (symbol-value 'self) o) a) (progn (setf (symbol-value 'self) nil) a))", "(5 global)"},
+    {"let of self",              "(list (let ((self o)) a) a)",                             "(5 global)"},
+    {"lambda formal self",       "(setq g '(lambda (self) a)) (list (g o) a)",              "(5 global)"},
+    {"optional formal self",     "(setq g '(lambda (&optional self) a)) (list (g o) a)",    "(5 global)"},
+    {"prog variable self",       "(list (prog ((self o)) (return a)) a)",                   "(5 global)"},
+    {"do variable self",         "(list (do ((self o)) (t a)) a)",                          "(5 global)"},
+    {"dolist variable self",     "(list (prog (r) (dolist (self (list o)) (setq r a)) (return r)) a)",
+                                                                                            "(5 global)"},
+    {"dolist self past its end", "(list (dolist (self (list o) a)) a)",                     "(global global)"},
+    // A jump out of an inner binding puts the object back in self.
+    {"throw out of a let of self",
+     "(let ((self o)) (list (catch 'x (let ((self nil)) (throw 'x 1))) a))",                "(1 5)"},
+    {"error out of a let of self",
+     "(let ((self o)) (list (errset (let ((self nil)) (car 1)) nil) a))",                   "(nil 5)"},
+    {"return out of a do of self",
+     "(let ((self o)) (list (do ((self nil)) (nil) (return 1)) a))",              "(1 5)"},
+    // Inside a method: another object bound to self, a hook set there, and a
+    // method entered while a hook is set.
+    {"self rebound inside a method",
+     "(setq p (A 'new 7)) (A 'answer 'other '(q) '((let ((self q)) a))) (list (o 'other p) a)",
+                                                                                   "(7 global)"},
+    {"hook set inside a method",
+     "(A 'answer 'hook '() '((setq *evalhook* h) (1+ a))) (o 'hook)",              "(hooked (1+ a))"},
+    {"method entered under a hook",
+     "(A 'answer 'geta '() '((1+ a))) (setq sel 'geta) (evalhook '(o sel) h nil)", "(hooked (1+ a))"},
+};
+// clang-format on
+
+class AttentionTest : public InterpTest, public ::testing::WithParamInterface<AttentionCase> {};
+class AttentionWordTest : public InterpTest {};
+
+TEST_P(AttentionTest, TheNextEvaluationSeesTheChange) {
+    std::string program = std::string(HOOK) + OBJECT + GetParam().program;
+    EXPECT_EQ(eval_text(program), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AttentionTest, ::testing::ValuesIn(attention_cases));
+
+// An interrupt requested while nothing needs attention ends the next
+// evaluation; once it is reported the word clears again.
+TEST_F(AttentionWordTest, AnInterruptEndsTheNextEvaluation) {
+    keep[0].value = read_text("(1+ 1)");
+    interrupt_requested = 1;
+    evaluation_attention = ATTENTION_FULL; // as the console's handler sets both
+    EXPECT_EQ(report_of([&] { evaluate(keep[0].value); }), "\nerror: interrupted\n");
+    EXPECT_EQ(interrupt_requested, 0);
+    EXPECT_EQ(evaluation_attention, ATTENTION_NONE);
+    EXPECT_EQ(eval_text("(1+ 1)"), "2");
+}
+
+} // namespace
+} // namespace orvel
