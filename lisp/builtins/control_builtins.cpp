@@ -26,9 +26,12 @@ Node *eval_forms(ProtectCell &forms) {
 // of its last occurrence (as in a sequential list).  Two pending bindings of
 // one symbol would be put into effect and undone in the same order, leaving
 // the value of the other occurrence behind in the symbol when the frame ends.
-void bind_variable_list(Node *bindings, bool parallel) {
-    ProtectCell cursor, symbol;
-    ProtectScope scope(cursor, symbol);
+// The caller's cells keep the rest of the list and the symbol whose initial
+// form runs.  In parallel mode the last binding of a list takes effect at
+// once when the group holds nothing else, as the commit of a group of one
+// would put it into effect; the commit then finds nothing to do.
+[[gnu::always_inline]] inline void bind_variable_list(Node *bindings, bool parallel,
+                                                      ProtectCell &cursor, ProtectCell &symbol) {
     for (cursor.value = bindings; is_cons(cursor.value); cursor.value = cursor.value->cdr) {
         Node *element = cursor.value->car;
         Node *value = nullptr;
@@ -40,7 +43,7 @@ void bind_variable_list(Node *bindings, bool parallel) {
         } else {
             lisp_error("bad binding");
         }
-        if (!parallel) {
+        if (!parallel || (binding_top == pending_base && !cursor.value->cdr)) {
             bind_value(symbol.value, value);
         } else if (Binding *pending = pending_binding_of(symbol.value)) {
             pending->value = value;
@@ -50,6 +53,13 @@ void bind_variable_list(Node *bindings, bool parallel) {
     }
     if (parallel)
         commit_pending();
+}
+
+// The same with cells of its own.
+[[gnu::noinline]] void bind_variable_list(Node *bindings, bool parallel) {
+    ProtectCell cursor, symbol;
+    ProtectScope scope(cursor, symbol);
+    bind_variable_list(bindings, parallel, cursor, symbol);
 }
 
 // Where a parallel stepping keeps the new values until every step form has
@@ -242,15 +252,19 @@ Node *builtin_if(Node *args) {
 
 namespace {
 
-Node *eval_let(Node *args, bool parallel) {
-    ProtectCell body;
-    ProtectScope scope(body);
+// Inlined into each of the two built-ins, so that each is compiled for its
+// own mode.
+[[gnu::always_inline]] inline Node *eval_let(Node *args, bool parallel) {
+    ProtectCell body, cursor, symbol;
+    ProtectScope scope(body, cursor, symbol);
     body.value = args;
     Node *bindings = next_arg_of_type(LIST, &body.value);
     long outer;
     long mark = open_binding_group(outer);
-    bind_variable_list(bindings, parallel);
-    Node *result = eval_forms(body);
+    bind_variable_list(bindings, parallel, cursor, symbol);
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
     close_binding_group(outer, mark);
     return result;
 }

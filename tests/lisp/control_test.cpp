@@ -81,6 +81,12 @@ TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
         {"(setq x 0) `(,(let ((x 1) (x 2)) x) ,x)",                                       "(2 0)"                                      },
         {"(setq x 0) `(,(let* ((x 1) (x 2)) x) ,x)",                                      "(2 0)"                                      },
         {"(setq x 0) `(,(prog ((x 1) (x 2)) (return x)) ,x)",                             "(2 0)"                                      },
+ // A let run by an initial form binds at once while the outer bindings wait.
+        {"(setq a 0 b 0) `(,(let ((a 1) (b (let ((a 2)) a))) `(,a ,b)) ,a ,b)",           "((1 2) 0 0)"                                },
+ // An initial form that adds a binding to its own list: the new one is made too.
+        {"(setq f (list 'let (list (list 'a '(progn (rplacd (cadr f) (list '(b 2))) 1)))"
+         " '(list a b)))"
+         "(eval f)",                                                             "(1 2)"                                      },
         {"(let ((x)) x)",                                                                 "error: too few arguments - (let ((x)) x)"   },
         {"(let (nil) 1)",                                                                 "error: bad binding - (let (nil) 1)"         },
         {"(let (5) 1)",                                                                   "error: bad binding - (let (5) 1)"           },
