@@ -146,8 +146,9 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 }
 
 // A closure applied to its arguments, both protected by the caller; body is
-// the caller's protected slot for the body forms still to run.
-inline Node *run_closure(Node *function, Node *args, Node *&body) {
+// the caller's protected slot for the body forms still to run.  It is
+// compiled into each caller, so a lambda call is one native frame.
+[[gnu::always_inline]] inline Node *run_closure(Node *function, Node *args, Node *&body) {
     Node *definition = function->cdr;
     if (!is_cons(definition))
         lisp_error("bad function definition");
@@ -263,7 +264,10 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
 // slot for run_closure.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     long cells_in_use = argument_top;
-    args = evaluate_arguments_in_cells(args);
+    // The list is built here, not through evaluate_arguments_in_cells, so
+    // the evaluation of each form is compiled into this frame too.
+    args = build_arguments_in_cells(
+        args, [](Node *form) { return evaluate(form); }, evaluate_arguments);
     Node *result = run_closure(fn, args, body);
     args = nullptr;
     argument_top = cells_in_use;
