@@ -536,6 +536,19 @@ inline void fast_commit(const FastPosition &pos, int c) {
     lookahead_char = c;
 }
 
+// The token that began at (line, column) takes the bytes from pos.next up to
+// end, which hold no line end, tab or backspace: the token's position is
+// set and pos moves past them.  Returns the line of the token before.
+inline int16_t take_token_bytes(FastPosition &pos, const unsigned char *end, int16_t line,
+                                int16_t column) {
+    int16_t previous_line = token_line;
+    token_line = line;
+    token_column = column;
+    pos.column = static_cast<int16_t>(pos.column + static_cast<int>(end - pos.next));
+    pos.next = end;
+    return previous_line;
+}
+
 // Whether a token's text of n bytes and its zero byte fits in string space.
 inline bool text_fits(size_t n) {
     return string_free + n + 1 <= string_limit;
@@ -890,11 +903,7 @@ int next_token() {
         size_t rest = static_cast<size_t>(run - from);
         if (run == input_end || !text_fits(rest + 1))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
-        int16_t previous_line = token_line;
-        token_line = line;
-        token_column = column;
-        pos.next = run;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        int16_t previous_line = take_token_bytes(pos, run, line, column);
         fast_commit(pos, fast_char(pos));
         size_t length = rest + 1;
         uint64_t low = token_word(c, from, length);
@@ -923,11 +932,7 @@ int next_token() {
         if (run == input_end || *run == '.' || *run == 'e' || *run == 'E' || *run == 'r' ||
             *run == 'R' || !text_fits(rest + 1))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
-        int16_t previous_line = token_line;
-        token_line = line;
-        token_column = column;
-        pos.next = run;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(rest));
+        int16_t previous_line = take_token_bytes(pos, run, line, column);
         fast_commit(pos, fast_char(pos));
         size_t length = rest + 1;
         int name = length < 8 ? stored_short_text(static_cast<int>(length + 1),
@@ -946,11 +951,7 @@ int next_token() {
         size_t n = static_cast<size_t>(run - from);
         if (run == input_end || *run != c || !text_fits(n))
             return leave_fast_path(pos.next, line, column, c, newlines, false);
-        int16_t previous_line = token_line;
-        token_line = line;
-        token_column = column;
-        pos.next = run + 1;
-        pos.column = static_cast<int16_t>(pos.column + static_cast<int>(n) + 1);
+        int16_t previous_line = take_token_bytes(pos, run + 1, line, column);
         fast_commit(pos, ' ');
         int code = c == '"' ? TOKEN_STRINGLIT : TOKEN_CSETLIT;
         int length = static_cast<int>(n + 1);
