@@ -95,6 +95,18 @@ void assign_symbol(Node *symbol, Node *value);
 #include "builtins/builtins.def"
 #undef BUILTIN
 
+// Whether a form whose head is the symbol head and whose argument forms are
+// rest reads as the built-in quote reads it, without a fault: the head's
+// value is that built-in and rest is one form, no keyword.  Its value is
+// then rest->car.
+inline bool reads_as_quote(const Node *head, const Node *rest) {
+    if (!is_cons(rest) || rest->cdr)
+        return false;
+    const Node *function = head->value;
+    return function && function->tag == FSUBR && function->handler == builtin_quote &&
+           !is_keyword(rest->car);
+}
+
 // ---- Fixed-arity entry points ----------------------------------------------------
 // A built-in of the fixed table takes a call of exactly one or two arguments
 // as the values (see SUBR_FIXED_1 in memory.h).  Each makes the checks its

@@ -10,20 +10,17 @@ namespace {
 // (a symbol whose value is quote's handler, one argument that is no keyword)
 // is taken in place when nothing could see its evaluation, as the clear
 // attention word tells: no evaluation hook, no pending interrupt and no
-// running method (whose variables could give the head another value).  Its evaluation could neither fail nor run
-// anything else, so only the cost differs; every other form is evaluated.
+// running method (whose variables could give the head another value).  Its
+// evaluation could neither fail nor run anything else, so only the cost
+// differs; every other form is evaluated.
 // (The fuzz build counts every evaluation, so there each one is made.)
 inline Node *evaluate_place_argument(Node *form) {
 #ifndef ORVEL_FUZZ
     if (is_cons(form) && evaluation_attention == ATTENTION_NONE) {
         Node *head = form->car;
         Node *rest = form->cdr;
-        if (is_symbol(head) && is_cons(rest) && !rest->cdr) {
-            Node *function = head->value;
-            if (function && function->tag == FSUBR && function->handler == builtin_quote &&
-                !is_keyword(rest->car))
-                return rest->car;
-        }
+        if (is_symbol(head) && reads_as_quote(head, rest))
+            return rest->car;
     }
 #endif
     return evaluate(form);

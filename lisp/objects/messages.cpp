@@ -30,11 +30,8 @@ inline bool read_quoted_form(Node *form, Node **value) {
     if (!is_cons(form) || form->car != quote_symbol || evalhook_symbol->value ||
         interrupt_requested)
         return false;
-    Node *quote = quote_symbol->value;
-    if (!quote || quote->tag != FSUBR || quote->handler != builtin_quote)
-        return false;
     Node *rest = form->cdr;
-    if (!is_cons(rest) || rest->cdr || is_keyword(rest->car))
+    if (!reads_as_quote(quote_symbol, rest))
         return false;
     if (!known_no_object_variable(quote_symbol))
         return false;
