@@ -67,19 +67,23 @@ Node *evaluate_method_arguments(Node *forms) {
 } // namespace
 
 Node *send_message(Node *object, Node *arg_forms) {
+    // A selector written (quote name) is taken as it is: reading it and
+    // looking the method up allocate nothing and run nothing, and from there
+    // on execute_method keeps the receiver and the forms.
+    Node *selector;
+    if (is_cons(arg_forms) && read_quoted_form(arg_forms->car, &selector) && is_symbol(selector)) {
+        Node *entry = find_method(object, selector);
+        if (!entry)
+            lisp_error("no method for this message");
+        return execute_method(object, entry, arg_forms->cdr);
+    }
+    // Every other selector form is evaluated, and its faults reported, as
+    // any argument's.
     ProtectCell receiver, forms;
     ProtectScope scope(receiver, forms);
     receiver.value = object;
     forms.value = arg_forms;
-    // A selector written (quote name) is taken as it is; every other selector
-    // form is evaluated, and its faults reported, as any argument's.
-    Node *selector;
-    if (is_cons(forms.value) && read_quoted_form(forms.value->car, &selector) &&
-        is_symbol(selector)) {
-        forms.value = forms.value->cdr;
-    } else {
-        selector = eval_next_arg_of_type(SYM, &forms.value);
-    }
+    selector = eval_next_arg_of_type(SYM, &forms.value);
     Node *entry = find_method(receiver.value, selector);
     if (!entry)
         lisp_error("no method for this message");
@@ -263,6 +267,91 @@ bool bind_plain_method_formals(Node *formals, Node *values) {
 
 } // namespace
 
+namespace {
+
+// The remembered lookup of selector from cls, without a walk: true, with
+// *entry and found_class as lookup_method leaves them, when it is remembered.
+inline bool remembered_method(Node *cls, Node *selector, Node **entry) {
+    const RememberedMethod *set = method_set(cls, selector);
+    for (unsigned way = 0; way < METHOD_WAYS; ++way)
+        if (method_matches(set[way], cls, selector)) {
+            found_class = set[way].found_class;
+            *entry = set[way].entry;
+            return true;
+        }
+    return false;
+}
+
+// A method (formals . body) with no formals, sent without argument forms:
+// nothing runs, and no formal is checked, before its bindings take effect,
+// so self and msgclass (method_class, the class in which it was found) are
+// bound at once, as commit_pending would leave them.  The body's forms are
+// kept in a cell of this call while they run; evaluate keeps the running
+// form.  The caller keeps the entry.
+Node *run_plain_method_body(Node *receiver, Node *entry, Node *method_class) {
+    ProtectCell body;
+    ProtectScope scope(body);
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    while (binding_capacity - binding_top < 2)
+        grow_binding_stack();
+    bind_value(self_symbol, receiver);
+    bind_value(msgclass_symbol, method_class);
+    pending_base = binding_top;
+    body.value = entry->cdr->cdr;
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
+    close_binding_group(outer_pending, mark);
+    return result;
+}
+
+// The isnew message sent to the result of a new method, with the argument
+// forms of new, evaluated once more.
+Node *send_isnew(Node *result, Node *arg_forms) {
+    // Something other than an object (a new method answered by a class may
+    // return anything) has no methods at all.
+    Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
+    if (!isnew_entry)
+        lisp_error("no method for the isnew message");
+    return execute_method(result, isnew_entry, arg_forms);
+}
+
+// Room the native stack keeps below a sendsuper that runs the method it
+// finds without frames of its own (see plain_superclass_method): far more
+// than the frames down to the method's own check of the stack, which then
+// never reports where sendsuper's bindings would be missing.
+constexpr std::uintptr_t SENDSUPER_STACK_ROOM = 64 * 1024;
+
+// For (self 'sendsuper 'name) in a method found in method_class: the entry
+// of the method send_to_superclass would run, when that is a method with no
+// formals and the whole way to it is known to report nothing: the
+// superclass read in place, the lookup remembered, the method no new (whose
+// isnew send comes where sendsuper's bindings are in effect) and the native
+// stack far from its limit.  Then nothing the method does can tell whether
+// the bindings of self and msgclass for sendsuper itself took effect: they
+// are replaced by the method's own at once and put back when it ends.  Nil
+// otherwise, and the message takes the usual path.  Sets found_class.
+Node *plain_superclass_method(Node *object, Node *selector, Node *method_class) {
+    if (!is_object(method_class))
+        method_class = object->obj_class;
+    if (!is_object(method_class) || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) <
+                                        stack_limit_address + SENDSUPER_STACK_ROOM)
+        return nullptr;
+    Node *cell = method_class->obj_ivals;
+    for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
+        cell = cell->cdr;
+    if (!is_cons(cell) || !cell->car)
+        return nullptr;
+    Node *entry = nullptr;
+    if (!remembered_method(cell->car, selector, &entry) || !entry || entry->car == new_symbol)
+        return nullptr;
+    Node *method = entry->cdr;
+    return is_cons(method) && !method->car ? entry : nullptr;
+}
+
+} // namespace
+
 // The argument forms are evaluated while the new bindings of self and msgclass
 // are still pending, so they see the sender's self and variables.  For new,
 // the result is then sent isnew with the same forms, evaluated once more.
@@ -274,6 +363,16 @@ bool bind_plain_method_formals(Node *formals, Node *values) {
 // which it may keep (sendsuper passes part of it on).
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     check_native_stack();
+    Node *plain = entry->cdr;
+    if (!arg_forms && is_cons(plain) && !plain->car) {
+        ProtectCell message;
+        ProtectScope scope(message);
+        message.value = entry;
+        Node *result = run_plain_method_body(receiver, entry, found_class);
+        if (message.value->car == new_symbol && result)
+            result = send_isnew(result, nullptr);
+        return result;
+    }
     ProtectCell message, method, forms, values;
     ProtectScope scope(message, method, forms, values);
     message.value = entry;
@@ -309,12 +408,25 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         if (method.value->handler == method_object_sendsuper && is_cons(forms.value) &&
             !forms.value->cdr && read_quoted_form(forms.value->car, &selector) &&
             is_symbol(selector)) {
-            commit_pending();
-            // sender_class: the newest binding in effect is that of msgclass
-            // just made.
-            Node *object = method_receiver();
-            result =
-                send_to_superclass(object, selector, nullptr, binding_stack[binding_top - 1].value);
+            // sender_class: msgclass as it is before the pending bindings
+            // take effect.  A plain method found runs with the bindings of
+            // sendsuper left pending, where they keep the receiver and the
+            // class alive, and take effect only for the isnew send of a
+            // method that has become new meanwhile.
+            Node *sender = msgclass_symbol->value;
+            if (Node *plain_entry = plain_superclass_method(receiver, selector, sender)) {
+                values.value = plain_entry;
+                result = run_plain_method_body(receiver, plain_entry, found_class);
+                if (values.value->car == new_symbol && result) {
+                    commit_pending();
+                    result = send_isnew(result, nullptr);
+                }
+                values.value = nullptr;
+            } else {
+                commit_pending();
+                Node *object = method_receiver();
+                result = send_to_superclass(object, selector, nullptr, sender);
+            }
         } else if (method.value->handler == method_object_sendsuper) {
             long cells_in_use = argument_top;
             values.value = evaluate_method_arguments_in_cells(forms.value);
@@ -348,14 +460,8 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         }
     }
     close_binding_group(outer_pending, mark);
-    if (message.value->car == new_symbol && result) {
-        // Something other than an object (a new method answered by a class
-        // may return anything) has no methods at all.
-        Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
-        if (!isnew_entry)
-            lisp_error("no method for the isnew message");
-        result = execute_method(result, isnew_entry, forms.value);
-    }
+    if (message.value->car == new_symbol && result)
+        result = send_isnew(result, forms.value);
     return result;
 }
 
