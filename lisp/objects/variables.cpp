@@ -465,26 +465,27 @@ Node *find_object_variable(Node *symbol) {
     return variable_cell(self, symbol);
 }
 
-Node *quiet_method_symbol_value(Node *symbol) {
-    Node *self = self_symbol->value;
-    if (is_object(self)) {
-        const VariableView *view = view_of(self->obj_class, msgclass_symbol->value);
-        if (view->complete) {
-            const Found *found = view_lookup(*view, symbol);
-            if (!found) {
-                return symbol->value; // unbound_marker when unbound
-            } else if (Node *cell = found_cell_quietly(self, *found)) {
-                return cell->car;
-            }
-        }
-    }
+namespace {
+
+// quiet_method_symbol_value in a complete view.
+inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *symbol) {
+    const Found *found = view_lookup(view, symbol);
+    if (!found)
+        return symbol->value; // unbound_marker when unbound
+    if (Node *cell = found_cell_quietly(self, *found))
+        return cell->car;
     return unbound_marker;
 }
 
-bool known_no_object_variable(Node *symbol) {
-    Node *self = self_symbol->value;
-    if (!is_object(self))
-        return true;
+// quiet_method_symbol_value when the current view is not the pair's.  Out
+// of line, so that a read in the current view saves no registers.
+[[gnu::noinline]] Node *quiet_value_in_other_view(Node *self, Node *symbol) {
+    const VariableView *view = view_of(self->obj_class, msgclass_symbol->value);
+    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+}
+
+// known_no_object_variable inside a method, out of line for the same reason.
+[[gnu::noinline]] bool known_no_variable_in_method(Node *self, Node *symbol) {
     Node *cls = self->obj_class;
     Node *method_class = msgclass_symbol->value;
     const VariableView *view = view_of(cls, method_class);
@@ -495,6 +496,28 @@ bool known_no_object_variable(Node *symbol) {
         if (lookup_matches(set[way], cls, method_class, symbol))
             return set[way].found.kind == FOUND_NOTHING;
     return false;
+}
+
+} // namespace
+
+Node *quiet_method_symbol_value(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return unbound_marker;
+    const VariableView *view = current_view;
+    if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
+        return quiet_value_in_other_view(self, symbol);
+    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+}
+
+bool known_no_object_variable(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return true;
+    const VariableView *view = current_view;
+    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->complete)
+        return !view_lookup(*view, symbol);
+    return known_no_variable_in_method(self, symbol);
 }
 
 Node *find_variable_cell(Node *object, Node *symbol) {
