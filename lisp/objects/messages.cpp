@@ -282,6 +282,16 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry) {
     return false;
 }
 
+// The receiver stored into self as bind_value stores it: an object stored
+// there while the attention word is set changes nothing else (see
+// note_object_store), so the store is made in place.
+inline void store_self(Node *receiver) {
+    if (evaluation_attention != ATTENTION_NONE && is_object(receiver))
+        self_symbol->value = receiver;
+    else
+        set_symbol_value(self_symbol, receiver);
+}
+
 // A method (formals . body) with no formals, sent without argument forms:
 // nothing runs, and no formal is checked, before its bindings take effect,
 // so self and msgclass (method_class, the class in which it was found) are
@@ -295,9 +305,13 @@ Node *run_plain_method_body(Node *receiver, Node *entry, Node *method_class) {
     long mark = open_binding_group(outer_pending);
     while (binding_capacity - binding_top < 2)
         grow_binding_stack();
-    bind_value(self_symbol, receiver);
-    bind_value(msgclass_symbol, method_class);
+    Binding *bindings = &binding_stack[binding_top];
+    bindings[0] = {self_symbol, self_symbol->value, false};
+    bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
+    binding_top += 2;
     pending_base = binding_top;
+    store_self(receiver);
+    set_symbol_value(msgclass_symbol, method_class);
     body.value = entry->cdr->cdr;
     Node *result = nullptr;
     while (body.value)
@@ -350,6 +364,48 @@ Node *plain_superclass_method(Node *object, Node *selector, Node *method_class) 
     return is_cons(method) && !method->car ? entry : nullptr;
 }
 
+// A send of sendsuper, a built-in method, with one argument form.
+inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
+    return method && method->tag == SUBR && method->handler == method_object_sendsuper &&
+           is_cons(arg_forms) && !arg_forms->cdr;
+}
+
+// (self 'sendsuper 'name) reaching a plain method (see
+// plain_superclass_method): the bindings of self and msgclass for sendsuper
+// are made as execute_method makes them, pending while its argument form is
+// read, and left pending while the method runs, where they keep the
+// receiver and the class alive; they take effect only for the isnew send
+// of a method that has become new meanwhile.  False, with nothing left
+// bound, when the message takes the usual path.
+bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms, Node **result) {
+    ProtectCell message, forms, plain;
+    ProtectScope scope(message, forms, plain);
+    message.value = entry;
+    forms.value = arg_forms;
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    bind_pending(self_symbol, receiver);
+    bind_pending(msgclass_symbol, found_class);
+    Node *selector;
+    // sender_class: msgclass as it is before the pending bindings take effect.
+    if (!read_quoted_form(arg_forms->car, &selector) || !is_symbol(selector) ||
+        !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value))) {
+        binding_top = mark; // pending, never in effect
+        pending_base = outer_pending;
+        return false;
+    }
+    Node *value = run_plain_method_body(receiver, plain.value, found_class);
+    if (plain.value->car == new_symbol && value) {
+        commit_pending();
+        value = send_isnew(value, nullptr);
+    }
+    close_binding_group(outer_pending, mark);
+    if (message.value->car == new_symbol && value)
+        value = send_isnew(value, forms.value);
+    *result = value;
+    return true;
+}
+
 } // namespace
 
 // The argument forms are evaluated while the new bindings of self and msgclass
@@ -372,6 +428,11 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         if (message.value->car == new_symbol && result)
             result = send_isnew(result, nullptr);
         return result;
+    }
+    if (is_sendsuper_of_one_form(plain, arg_forms)) {
+        Node *result;
+        if (run_plain_sendsuper(receiver, entry, arg_forms, &result))
+            return result;
     }
     ProtectCell message, method, forms, values;
     ProtectScope scope(message, method, forms, values);
@@ -408,25 +469,12 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         if (method.value->handler == method_object_sendsuper && is_cons(forms.value) &&
             !forms.value->cdr && read_quoted_form(forms.value->car, &selector) &&
             is_symbol(selector)) {
-            // sender_class: msgclass as it is before the pending bindings
-            // take effect.  A plain method found runs with the bindings of
-            // sendsuper left pending, where they keep the receiver and the
-            // class alive, and take effect only for the isnew send of a
-            // method that has become new meanwhile.
-            Node *sender = msgclass_symbol->value;
-            if (Node *plain_entry = plain_superclass_method(receiver, selector, sender)) {
-                values.value = plain_entry;
-                result = run_plain_method_body(receiver, plain_entry, found_class);
-                if (values.value->car == new_symbol && result) {
-                    commit_pending();
-                    result = send_isnew(result, nullptr);
-                }
-                values.value = nullptr;
-            } else {
-                commit_pending();
-                Node *object = method_receiver();
-                result = send_to_superclass(object, selector, nullptr, sender);
-            }
+            // sender_class: the newest binding in effect is that of msgclass
+            // just made.
+            commit_pending();
+            Node *object = method_receiver();
+            result =
+                send_to_superclass(object, selector, nullptr, binding_stack[binding_top - 1].value);
         } else if (method.value->handler == method_object_sendsuper) {
             long cells_in_use = argument_top;
             values.value = evaluate_method_arguments_in_cells(forms.value);
