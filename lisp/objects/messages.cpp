@@ -66,30 +66,6 @@ Node *evaluate_method_arguments(Node *forms) {
 
 } // namespace
 
-Node *send_message(Node *object, Node *arg_forms) {
-    // A selector written (quote name) is taken as it is: reading it and
-    // looking the method up allocate nothing and run nothing, and from there
-    // on execute_method keeps the receiver and the forms.
-    Node *selector;
-    if (is_cons(arg_forms) && read_quoted_form(arg_forms->car, &selector) && is_symbol(selector)) {
-        Node *entry = find_method(object, selector);
-        if (!entry)
-            lisp_error("no method for this message");
-        return execute_method(object, entry, arg_forms->cdr);
-    }
-    // Every other selector form is evaluated, and its faults reported, as
-    // any argument's.
-    ProtectCell receiver, forms;
-    ProtectScope scope(receiver, forms);
-    receiver.value = object;
-    forms.value = arg_forms;
-    selector = eval_next_arg_of_type(SYM, &forms.value);
-    Node *entry = find_method(receiver.value, selector);
-    if (!entry)
-        lisp_error("no method for this message");
-    return execute_method(receiver.value, entry, forms.value);
-}
-
 namespace {
 
 // Entries a message list holds before its walk starts looking for a loop.
@@ -298,7 +274,8 @@ inline void store_self(Node *receiver) {
 // bound at once, as commit_pending would leave them.  The body's forms are
 // kept in a cell of this call while they run; evaluate keeps the running
 // form.  The caller keeps the entry.
-Node *run_plain_method_body(Node *receiver, Node *entry, Node *method_class) {
+[[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
+                                                          Node *method_class) {
     ProtectCell body;
     ProtectScope scope(body);
     long outer_pending;
@@ -371,32 +348,43 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 }
 
 // (self 'sendsuper 'name) reaching a plain method (see
-// plain_superclass_method): the bindings of self and msgclass for sendsuper
-// are made as execute_method makes them, pending while its argument form is
-// read, and left pending while the method runs, where they keep the
-// receiver and the class alive; they take effect only for the isnew send
-// of a method that has become new meanwhile.  False, with nothing left
-// bound, when the message takes the usual path.
-bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms, Node **result) {
-    ProtectCell message, forms, plain;
-    ProtectScope scope(message, forms, plain);
+// plain_superclass_method).  execute_method would make the bindings of self
+// and msgclass for sendsuper pending while the argument form is read, and
+// in effect before the method is looked up and run; the method replaces
+// them at once and puts them back when it ends, so they are made only for
+// the isnew send of a method that has become new meanwhile, and the
+// receiver and the class they hold are kept in cells meanwhile.  The
+// binding stack is made room for where the pending bindings would make it.
+// False, with nothing changed, when the message takes the usual path.
+[[gnu::noinline]] bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
+                                           Node **result) {
+    ProtectCell message, forms, plain, object, sender_found;
+    ProtectScope scope(message, forms, plain, object, sender_found);
     message.value = entry;
     forms.value = arg_forms;
+    object.value = receiver;
+    sender_found.value = found_class;
+    while (binding_capacity - binding_top < 2)
+        grow_binding_stack();
+    Node *selector;
+    // sender_class: msgclass as it is before sendsuper's bindings.
+    if (!read_quoted_form(arg_forms->car, &selector) || !is_symbol(selector) ||
+        !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value)))
+        return false;
+    Node *value = run_plain_method_body(receiver, plain.value, found_class);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
-    bind_pending(self_symbol, receiver);
-    bind_pending(msgclass_symbol, found_class);
-    Node *selector;
-    // sender_class: msgclass as it is before the pending bindings take effect.
-    if (!read_quoted_form(arg_forms->car, &selector) || !is_symbol(selector) ||
-        !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value))) {
-        binding_top = mark; // pending, never in effect
-        pending_base = outer_pending;
-        return false;
-    }
-    Node *value = run_plain_method_body(receiver, plain.value, found_class);
     if (plain.value->car == new_symbol && value) {
-        commit_pending();
+        // As commit_pending would put the two bindings in effect.
+        while (binding_capacity - binding_top < 2)
+            grow_binding_stack();
+        Binding *bindings = &binding_stack[binding_top];
+        bindings[0] = {self_symbol, self_symbol->value, false};
+        bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
+        binding_top += 2;
+        pending_base = binding_top;
+        set_symbol_value(msgclass_symbol, sender_found.value);
+        set_symbol_value(self_symbol, object.value);
         value = send_isnew(value, nullptr);
     }
     close_binding_group(outer_pending, mark);
@@ -406,18 +394,12 @@ bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms, Node **re
     return true;
 }
 
-} // namespace
+// The general path of execute_method.
+[[gnu::noinline]] Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms);
 
-// The argument forms are evaluated while the new bindings of self and msgclass
-// are still pending, so they see the sender's self and variables.  For new,
-// the result is then sent isnew with the same forms, evaluated once more.
-// From the pending bindings on, the receiver and the class in which the
-// method was found are kept alive by the binding stack.  A method of
-// formals and body uses its argument list only to bind the formals (a
-// &rest formal gets a heap copy), so the list is built of argument cells,
-// given back when the body has run; a built-in method takes a heap list,
-// which it may keep (sendsuper passes part of it on).
-Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
+// execute_method, compiled into send_message: a plain method with no
+// argument forms runs in this frame.
+[[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms) {
     check_native_stack();
     Node *plain = entry->cdr;
     if (!arg_forms && is_cons(plain) && !plain->car) {
@@ -434,6 +416,27 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         if (run_plain_sendsuper(receiver, entry, arg_forms, &result))
             return result;
     }
+    return execute_general_method(receiver, entry, arg_forms);
+}
+
+} // namespace
+
+// The argument forms are evaluated while the new bindings of self and msgclass
+// are still pending, so they see the sender's self and variables.  For new,
+// the result is then sent isnew with the same forms, evaluated once more.
+// From the pending bindings on, the receiver and the class in which the
+// method was found are kept alive by the binding stack.  A method of
+// formals and body uses its argument list only to bind the formals (a
+// &rest formal gets a heap copy), so the list is built of argument cells,
+// given back when the body has run; a built-in method takes a heap list,
+// which it may keep (sendsuper passes part of it on).
+Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
+    return run_method(receiver, entry, arg_forms);
+}
+
+namespace {
+
+Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms) {
     ProtectCell message, method, forms, values;
     ProtectScope scope(message, method, forms, values);
     message.value = entry;
@@ -511,6 +514,32 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
     if (message.value->car == new_symbol && result)
         result = send_isnew(result, forms.value);
     return result;
+}
+
+} // namespace
+
+Node *send_message(Node *object, Node *arg_forms) {
+    // A selector written (quote name) is taken as it is: reading it and
+    // looking the method up allocate nothing and run nothing, and from there
+    // on execute_method keeps the receiver and the forms.
+    Node *selector;
+    if (is_cons(arg_forms) && read_quoted_form(arg_forms->car, &selector) && is_symbol(selector)) {
+        Node *entry = find_method(object, selector);
+        if (!entry)
+            lisp_error("no method for this message");
+        return run_method(object, entry, arg_forms->cdr);
+    }
+    // Every other selector form is evaluated, and its faults reported, as
+    // any argument's.
+    ProtectCell receiver, forms;
+    ProtectScope scope(receiver, forms);
+    receiver.value = object;
+    forms.value = arg_forms;
+    selector = eval_next_arg_of_type(SYM, &forms.value);
+    Node *entry = find_method(receiver.value, selector);
+    if (!entry)
+        lisp_error("no method for this message");
+    return execute_method(receiver.value, entry, forms.value);
 }
 
 // A built-in method runs right after execute_method has put its bindings in
