@@ -258,14 +258,14 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry) {
     return false;
 }
 
-// The receiver stored into self as bind_value stores it: an object stored
+// A value stored into self as set_symbol_value stores it: an object stored
 // there while the attention word is set changes nothing else (see
 // note_object_store), so the store is made in place.
-inline void store_self(Node *receiver) {
-    if (evaluation_attention != ATTENTION_NONE && is_object(receiver))
-        self_symbol->value = receiver;
+inline void store_self(Node *value) {
+    if (evaluation_attention != ATTENTION_NONE && is_object(value))
+        self_symbol->value = value;
     else
-        set_symbol_value(self_symbol, receiver);
+        set_symbol_value(self_symbol, value);
 }
 
 // A method (formals . body) with no formals, sent without argument forms:
@@ -293,7 +293,16 @@ inline void store_self(Node *receiver) {
     Node *result = nullptr;
     while (body.value)
         result = eval_next_arg(&body.value);
-    close_binding_group(outer_pending, mark);
+    if (binding_top == mark + 2) {
+        // The two bindings made here, newest first, as unbind_to undoes them.
+        binding_top = mark;
+        bindings = &binding_stack[mark];
+        set_symbol_value(msgclass_symbol, bindings[1].value);
+        store_self(bindings[0].value);
+    } else {
+        unbind_to(mark);
+    }
+    pending_base = outer_pending;
     return result;
 }
 

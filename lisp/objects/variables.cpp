@@ -418,6 +418,17 @@ inline bool view_matches(const VariableView &view, Node *cls, Node *method_class
     return current_view = &view;
 }
 
+// The view of the pair in the table, or a new one, when it is not the
+// current one.
+inline VariableView *other_view_of(Node *cls, Node *method_class) {
+    VariableView *set = view_set(cls, method_class);
+    if (view_matches(set[0], cls, method_class))
+        return current_view = &set[0];
+    if (view_matches(set[1], cls, method_class))
+        return current_view = &set[1];
+    return make_view(set, cls, method_class);
+}
+
 // The view of the pair: the current one, one in the table, or a new one.
 inline VariableView *view_of(Node *cls, Node *method_class) {
     VariableView *view = current_view;
@@ -458,11 +469,29 @@ inline Node *variable_cell(Node *object, Node *symbol) {
 
 } // namespace
 
+namespace {
+
+// variable_cell when the current view is not the pair's, or is incomplete.
+// Out of line, so that a lookup in the current view saves no registers.
+[[gnu::noinline]] Node *variable_cell_out_of_line(Node *object, Node *symbol) {
+    return variable_cell(object, symbol);
+}
+
+} // namespace
+
 Node *find_object_variable(Node *symbol) {
     Node *self = self_symbol->value;
     if (!is_object(self))
         return nullptr;
-    return variable_cell(self, symbol);
+    const VariableView *view = current_view;
+    if (!view_matches(*view, self->obj_class, msgclass_symbol->value) || !view->complete)
+        return variable_cell_out_of_line(self, symbol);
+    const Found *found = view_lookup(*view, symbol);
+    if (!found)
+        return nullptr;
+    if (Node *cell = found_cell_quietly(self, *found))
+        return cell;
+    return variable_cell_out_of_line(self, symbol);
 }
 
 namespace {
@@ -480,7 +509,7 @@ inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *sym
 // quiet_method_symbol_value when the current view is not the pair's.  Out
 // of line, so that a read in the current view saves no registers.
 [[gnu::noinline]] Node *quiet_value_in_other_view(Node *self, Node *symbol) {
-    const VariableView *view = view_of(self->obj_class, msgclass_symbol->value);
+    const VariableView *view = other_view_of(self->obj_class, msgclass_symbol->value);
     return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
 }
 
