@@ -33,7 +33,7 @@ inline bool read_quoted_form(Node *form, Node **value) {
     Node *rest = form->cdr;
     if (!reads_as_quote(quote_symbol, rest))
         return false;
-    if (!known_no_object_variable(quote_symbol))
+    if (is_object(self_symbol->value) && !known_no_object_variable(quote_symbol))
         return false;
     check_native_stack();
     *value = rest->car;

@@ -179,6 +179,9 @@ struct RememberedLookup {
 constexpr unsigned LOOKUP_SETS = 256; // a power of two
 constexpr unsigned LOOKUP_WAYS = 2;
 RememberedLookup remembered[LOOKUP_SETS * LOOKUP_WAYS];
+// The generation in which a lookup was last remembered in the table (a
+// stale value after the count wraps only makes the check look through it).
+unsigned single_lookup_generation = 0;
 
 // ---- Views of a method's variables ------------------------------------------
 // What every lookup of one running method finds, taken in one walk: for an
@@ -243,7 +246,11 @@ void check_lookups_after_marking() {
         forget_lookups();
         return;
     }
+    // Lookups remembered one by one are rare while views are complete: the
+    // table is looked through only when one was made in this generation.
     for (const RememberedLookup &entry : remembered) {
+        if (single_lookup_generation != lookup_generation)
+            break;
         if (entry.generation != lookup_generation)
             continue;
         for (Node *n : {entry.object_class, entry.method_class, entry.symbol, entry.found.cls})
@@ -290,6 +297,7 @@ inline bool lookup_matches(const RememberedLookup &entry, Node *cls, Node *metho
     Found found = walk_class_chain(cls, method_class, symbol);
     set[1] = set[0];
     set[0] = {cls, method_class, symbol, lookup_generation, found};
+    single_lookup_generation = lookup_generation;
     note_lookup_remembered();
     return found;
 }
