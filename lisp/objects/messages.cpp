@@ -41,6 +41,28 @@ inline bool read_quoted_form(Node *form, Node **value) {
 #endif
 }
 
+// read_quoted_form for a form read right after another one was read so
+// (the selector of the same send), with nothing run in between: the eval
+// hook, the value of quote and the variables the running method sees are
+// as they were then, and only the interrupt flag, the form itself and the
+// native stack are looked at again.
+inline bool read_next_quoted_form(Node *form, Node **value) {
+#ifdef ORVEL_FUZZ
+    (void)form;
+    (void)value;
+    return false;
+#else
+    if (!is_cons(form) || form->car != quote_symbol || interrupt_requested)
+        return false;
+    Node *rest = form->cdr;
+    if (!is_cons(rest) || rest->cdr || is_keyword(rest->car))
+        return false;
+    check_native_stack();
+    *value = rest->car;
+    return true;
+#endif
+}
+
 // An argument form's value.
 inline Node *evaluate_argument(Node *form) {
     Node *value;
@@ -273,11 +295,10 @@ inline void store_self(Node *value) {
 // so self and msgclass (method_class, the class in which it was found) are
 // bound at once, as commit_pending would leave them.  The body's forms are
 // kept in a cell of this call while they run; evaluate keeps the running
-// form.  The caller keeps the entry.
+// form.  The caller keeps the entry.  The bindings are undone in place when
+// they are the newest, as they are unless the body left others.
 [[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
                                                           Node *method_class) {
-    ProtectCell body;
-    ProtectScope scope(body);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     while (binding_capacity - binding_top < 2)
@@ -289,10 +310,18 @@ inline void store_self(Node *value) {
     pending_base = binding_top;
     store_self(receiver);
     set_symbol_value(msgclass_symbol, method_class);
-    body.value = entry->cdr->cdr;
+    Node *forms = entry->cdr->cdr;
     Node *result = nullptr;
-    while (body.value)
-        result = eval_next_arg(&body.value);
+    if (is_cons(forms) && !forms->cdr) {
+        // A body of one form: nothing is left to keep once it runs.
+        result = eval_next_arg(&forms);
+    } else {
+        ProtectCell body;
+        ProtectScope scope(body);
+        body.value = forms;
+        while (body.value)
+            result = eval_next_arg(&body.value);
+    }
     if (binding_top == mark + 2) {
         // The two bindings made here, newest first, as unbind_to undoes them.
         binding_top = mark;
@@ -366,7 +395,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // binding stack is made room for where the pending bindings would make it.
 // False, with nothing changed, when the message takes the usual path.
 [[gnu::noinline]] bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
-                                           Node **result) {
+                                           bool selector_quoted, Node **result) {
     ProtectCell message, forms, plain, object, sender_found;
     ProtectScope scope(message, forms, plain, object, sender_found);
     message.value = entry;
@@ -377,7 +406,9 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
         grow_binding_stack();
     Node *selector;
     // sender_class: msgclass as it is before sendsuper's bindings.
-    if (!read_quoted_form(arg_forms->car, &selector) || !is_symbol(selector) ||
+    bool quoted = selector_quoted ? read_next_quoted_form(arg_forms->car, &selector)
+                                  : read_quoted_form(arg_forms->car, &selector);
+    if (!quoted || !is_symbol(selector) ||
         !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value)))
         return false;
     Node *value = run_plain_method_body(receiver, plain.value, found_class);
@@ -407,8 +438,10 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 [[gnu::noinline]] Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms);
 
 // execute_method, compiled into send_message: a plain method with no
-// argument forms runs in this frame.
-[[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms) {
+// argument forms runs in this frame.  selector_quoted: the send's selector
+// form was just read by read_quoted_form, and nothing has run since.
+[[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
+                                               bool selector_quoted) {
     check_native_stack();
     Node *plain = entry->cdr;
     if (!arg_forms && is_cons(plain) && !plain->car) {
@@ -422,7 +455,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     }
     if (is_sendsuper_of_one_form(plain, arg_forms)) {
         Node *result;
-        if (run_plain_sendsuper(receiver, entry, arg_forms, &result))
+        if (run_plain_sendsuper(receiver, entry, arg_forms, selector_quoted, &result))
             return result;
     }
     return execute_general_method(receiver, entry, arg_forms);
@@ -440,7 +473,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // given back when the body has run; a built-in method takes a heap list,
 // which it may keep (sendsuper passes part of it on).
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
-    return run_method(receiver, entry, arg_forms);
+    return run_method(receiver, entry, arg_forms, false);
 }
 
 namespace {
@@ -536,7 +569,7 @@ Node *send_message(Node *object, Node *arg_forms) {
         Node *entry = find_method(object, selector);
         if (!entry)
             lisp_error("no method for this message");
-        return run_method(object, entry, arg_forms->cdr);
+        return run_method(object, entry, arg_forms->cdr, true);
     }
     // Every other selector form is evaluated, and its faults reported, as
     // any argument's.
