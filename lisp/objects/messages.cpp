@@ -7,6 +7,7 @@
 #include "eval/argument_lists.h"
 #include "eval/eval.h"
 #include "objects/objects.h"
+#include "objects/views.h"
 
 namespace orvel {
 
@@ -172,6 +173,7 @@ struct RememberedMethod {
     unsigned generation; // valid while it equals lookup_generation
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
+    VariableView *view;  // the view the method's latest run used, or nil
 };
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
@@ -196,21 +198,33 @@ namespace {
 [[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class};
+    set[0] = {cls, selector, lookup_generation, entry, found_class, nullptr};
     note_lookup_remembered();
     return entry;
 }
 
 } // namespace
 
-Node *lookup_method(Node *cls, Node *selector) {
+namespace {
+
+// lookup_method, giving the remembered lookup in *memo.
+inline Node *lookup_method_memo(Node *cls, Node *selector, RememberedMethod **memo) {
     RememberedMethod *set = method_set(cls, selector);
     for (unsigned way = 0; way < METHOD_WAYS; ++way)
         if (method_matches(set[way], cls, selector)) {
             found_class = set[way].found_class;
+            *memo = &set[way];
             return set[way].entry;
         }
+    *memo = set;
     return walk_and_remember_method(set, cls, selector);
+}
+
+} // namespace
+
+Node *lookup_method(Node *cls, Node *selector) {
+    RememberedMethod *memo;
+    return lookup_method_memo(cls, selector, &memo);
 }
 
 bool method_lookup_is_remembered(Node *cls, Node *selector) {
@@ -268,13 +282,15 @@ bool bind_plain_method_formals(Node *formals, Node *values) {
 namespace {
 
 // The remembered lookup of selector from cls, without a walk: true, with
-// *entry and found_class as lookup_method leaves them, when it is remembered.
-inline bool remembered_method(Node *cls, Node *selector, Node **entry) {
-    const RememberedMethod *set = method_set(cls, selector);
+// *entry and found_class as lookup_method leaves them and the lookup in
+// *memo, when it is remembered.
+inline bool remembered_method(Node *cls, Node *selector, Node **entry, RememberedMethod **memo) {
+    RememberedMethod *set = method_set(cls, selector);
     for (unsigned way = 0; way < METHOD_WAYS; ++way)
         if (method_matches(set[way], cls, selector)) {
             found_class = set[way].found_class;
             *entry = set[way].entry;
+            *memo = &set[way];
             return true;
         }
     return false;
@@ -296,9 +312,11 @@ inline void store_self(Node *value) {
 // bound at once, as commit_pending would leave them.  The body's forms are
 // kept in a cell of this call while they run; evaluate keeps the running
 // form.  The caller keeps the entry.  The bindings are undone in place when
-// they are the newest, as they are unless the body left others.
-[[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
-                                                          Node *method_class) {
+// they are the newest, as they are unless the body left others.  With the
+// method's remembered lookup, whose view_hint field keeps the view the run
+// before used, the view of its reads is made current before the body runs.
+[[gnu::always_inline]] inline Node *
+run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableView **view_hint) {
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     while (binding_capacity - binding_top < 2)
@@ -310,6 +328,8 @@ inline void store_self(Node *value) {
     pending_base = binding_top;
     store_self(receiver);
     set_symbol_value(msgclass_symbol, method_class);
+    if (view_hint)
+        enter_method_view(view_hint, receiver->obj_class, method_class);
     Node *forms = entry->cdr->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr) {
@@ -361,7 +381,8 @@ constexpr std::uintptr_t SENDSUPER_STACK_ROOM = 64 * 1024;
 // the bindings of self and msgclass for sendsuper itself took effect: they
 // are replaced by the method's own at once and put back when it ends.  Nil
 // otherwise, and the message takes the usual path.  Sets found_class.
-Node *plain_superclass_method(Node *object, Node *selector, Node *method_class) {
+Node *plain_superclass_method(Node *object, Node *selector, Node *method_class,
+                              RememberedMethod **memo) {
     if (!is_object(method_class))
         method_class = object->obj_class;
     if (!is_object(method_class) || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) <
@@ -373,7 +394,7 @@ Node *plain_superclass_method(Node *object, Node *selector, Node *method_class) 
     if (!is_cons(cell) || !cell->car)
         return nullptr;
     Node *entry = nullptr;
-    if (!remembered_method(cell->car, selector, &entry) || !entry || entry->car == new_symbol)
+    if (!remembered_method(cell->car, selector, &entry, memo) || !entry || entry->car == new_symbol)
         return nullptr;
     Node *method = entry->cdr;
     return is_cons(method) && !method->car ? entry : nullptr;
@@ -405,13 +426,14 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     while (binding_capacity - binding_top < 2)
         grow_binding_stack();
     Node *selector;
+    RememberedMethod *memo;
     // sender_class: msgclass as it is before sendsuper's bindings.
     bool quoted = selector_quoted ? read_next_quoted_form(arg_forms->car, &selector)
                                   : read_quoted_form(arg_forms->car, &selector);
     if (!quoted || !is_symbol(selector) ||
-        !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value)))
+        !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value, &memo)))
         return false;
-    Node *value = run_plain_method_body(receiver, plain.value, found_class);
+    Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->view);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     if (plain.value->car == new_symbol && value) {
@@ -441,14 +463,14 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // argument forms runs in this frame.  selector_quoted: the send's selector
 // form was just read by read_quoted_form, and nothing has run since.
 [[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
-                                               bool selector_quoted) {
+                                               bool selector_quoted, VariableView **view_hint) {
     check_native_stack();
     Node *plain = entry->cdr;
     if (!arg_forms && is_cons(plain) && !plain->car) {
         ProtectCell message;
         ProtectScope scope(message);
         message.value = entry;
-        Node *result = run_plain_method_body(receiver, entry, found_class);
+        Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
         if (message.value->car == new_symbol && result)
             result = send_isnew(result, nullptr);
         return result;
@@ -473,7 +495,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // given back when the body has run; a built-in method takes a heap list,
 // which it may keep (sendsuper passes part of it on).
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
-    return run_method(receiver, entry, arg_forms, false);
+    return run_method(receiver, entry, arg_forms, false, nullptr);
 }
 
 namespace {
@@ -566,10 +588,11 @@ Node *send_message(Node *object, Node *arg_forms) {
     // on execute_method keeps the receiver and the forms.
     Node *selector;
     if (is_cons(arg_forms) && read_quoted_form(arg_forms->car, &selector) && is_symbol(selector)) {
-        Node *entry = find_method(object, selector);
+        RememberedMethod *memo;
+        Node *entry = lookup_method_memo(object->obj_class, selector, &memo);
         if (!entry)
             lisp_error("no method for this message");
-        return run_method(object, entry, arg_forms->cdr, true);
+        return run_method(object, entry, arg_forms->cdr, true, &memo->view);
     }
     // Every other selector form is evaluated, and its faults reported, as
     // any argument's.

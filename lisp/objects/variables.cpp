@@ -5,6 +5,7 @@
 
 #include "eval/eval.h"
 #include "objects/objects.h"
+#include "objects/views.h"
 
 namespace orvel {
 
@@ -104,15 +105,6 @@ inline bool read_count_quietly(Node *value, int *count) {
     return true;
 }
 
-// What a lookup found: nothing, the instance value at index of the object,
-// or the class variable at index of class cls.
-enum FoundKind : int { FOUND_NOTHING, FOUND_INSTANCE_VALUE, FOUND_CLASS_VARIABLE };
-struct Found {
-    FoundKind kind;
-    int index;
-    Node *cls;
-};
-
 // Walks the object's class chain from its own class up, subtracting each
 // class's count from the object's total, so that at each class a is the index
 // of that class's first instance variable.  Only from the class in which the
@@ -183,39 +175,18 @@ RememberedLookup remembered[LOOKUP_SETS * LOOKUP_WAYS];
 // stale value after the count wraps only makes the check look through it).
 unsigned single_lookup_generation = 0;
 
-// ---- Views of a method's variables ------------------------------------------
-// What every lookup of one running method finds, taken in one walk: for an
-// object class and a method class, each name the lookups match, once, in
-// the order the walk meets it (so its first place wins), with what its
-// lookup finds; a name not in the view finds nothing.  The walk reads and
-// marks every value and name any lookup of the pair would, so a view is
-// forgotten with the remembered lookups.  Where some lookup of the pair
-// would report a fault (a class that is no class, a bad count, a count that
-// runs out, a chain that loops), or the names are more than a view holds,
-// the view is incomplete and the lookups of the pair are remembered one by
-// one as above, which reports the faults as always.
-constexpr int VIEW_NAMES_MAX = 12;
-constexpr int VIEW_LIST_MAX = 32; // conses of one name list a view reads; beyond it, incomplete
-struct VariableView {
-    Node *object_class;
-    Node *method_class;
-    unsigned generation;     // valid while it equals lookup_generation
-    bool complete;           // names holds every name the lookups can match
-    int count;               // names in use
-    std::uint64_t name_bits; // name_bit of every name: a name whose bit is clear is not there
-    Node *names[VIEW_NAMES_MAX];
-    Found found[VIEW_NAMES_MAX];
-};
+constexpr int VIEW_LIST_MAX = 32;  // conses of one name list a view reads; beyond it, incomplete
 constexpr unsigned VIEW_SETS = 32; // a power of two
 constexpr unsigned VIEW_WAYS = 2;
 VariableView views[VIEW_SETS * VIEW_WAYS];
-// The view the latest lookup used, tried first: the lookups of one method
-// run all come with the same pair.  The start-up value is valid for no
-// generation.
+// The start-up value of current_view, valid for no generation.
 VariableView no_view;
-VariableView *current_view = &no_view;
 
 } // namespace
+
+// The view the latest lookup used, tried first: the lookups of one method
+// run all come with the same pair.
+VariableView *current_view = &no_view;
 
 unsigned lookup_generation = 1;
 bool lookups_remembered = false;
@@ -405,11 +376,6 @@ inline VariableView *view_set(Node *cls, Node *method_class) {
     return &views[(bits >> 40) % VIEW_SETS * VIEW_WAYS];
 }
 
-inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
-    return view.generation == lookup_generation && view.object_class == cls &&
-           view.method_class == method_class;
-}
-
 // A view made for the pair in its set, pushing the older view there out;
 // it becomes the current view.  The walk allocates nothing and reports
 // nothing.  Out of line, so that finding a view saves no registers.
@@ -545,6 +511,10 @@ Node *quiet_method_symbol_value(Node *symbol) {
     if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
         return quiet_value_in_other_view(self, symbol);
     return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+}
+
+VariableView *prepare_method_view(Node *cls, Node *method_class) {
+    return other_view_of(cls, method_class);
 }
 
 bool known_no_object_variable(Node *symbol) {
