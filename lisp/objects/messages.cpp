@@ -178,6 +178,11 @@ struct RememberedMethod {
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
 RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
+// The sets that took a lookup in generation sets_generation, one bit each,
+// so that the collector's check looks at those alone (stale bits after the
+// count wraps only make it look at more).
+std::uint64_t sets_in_use[METHOD_SETS / 64];
+unsigned sets_generation = 0;
 
 inline RememberedMethod *method_set(Node *cls, Node *selector) {
     std::uint64_t bits = reinterpret_cast<std::uintptr_t>(selector) * 0x9E3779B97F4A7C15ULL ^
@@ -199,6 +204,13 @@ namespace {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
     set[0] = {cls, selector, lookup_generation, entry, found_class, nullptr};
+    if (sets_generation != lookup_generation) {
+        for (std::uint64_t &bits : sets_in_use)
+            bits = 0;
+        sets_generation = lookup_generation;
+    }
+    auto index = static_cast<unsigned>(set - remembered_methods) / METHOD_WAYS;
+    sets_in_use[index / 64] |= std::uint64_t{1} << index % 64;
     note_lookup_remembered();
     return entry;
 }
@@ -241,13 +253,20 @@ void clear_remembered_methods() {
 }
 
 bool remembered_methods_reach_unmarked() {
-    for (const RememberedMethod &memo : remembered_methods) {
-        if (memo.generation != lookup_generation)
-            continue;
-        for (Node *n : {memo.cls, memo.selector, memo.entry, memo.found_class})
-            if (n && !node_is_marked(n))
-                return true;
-    }
+    if (sets_generation != lookup_generation)
+        return false;
+    for (unsigned word = 0; word < METHOD_SETS / 64; ++word)
+        for (std::uint64_t bits = sets_in_use[word]; bits; bits &= bits - 1) {
+            unsigned index = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+            for (unsigned way = 0; way < METHOD_WAYS; ++way) {
+                const RememberedMethod &memo = remembered_methods[index * METHOD_WAYS + way];
+                if (memo.generation != lookup_generation)
+                    continue;
+                for (Node *n : {memo.cls, memo.selector, memo.entry, memo.found_class})
+                    if (n && !node_is_marked(n))
+                        return true;
+            }
+        }
     return false;
 }
 

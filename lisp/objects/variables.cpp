@@ -301,8 +301,9 @@ inline Node *found_cell_quietly(Node *object, const Found &found) {
 
 // A bit of the 64 chosen by the symbol's address.
 inline std::uint64_t name_bit(Node *symbol) {
-    return std::uint64_t{1} << (reinterpret_cast<std::uintptr_t>(symbol) * 0x9E3779B97F4A7C15ULL >>
-                                58);
+    // Nodes lie 24 bytes apart, so the addresses shifted by 3 step by 3 and
+    // consecutive symbols take different bits.
+    return std::uint64_t{1} << (reinterpret_cast<std::uintptr_t>(symbol) >> 3 & 63);
 }
 
 // What a complete view finds for symbol; nil for nothing.
