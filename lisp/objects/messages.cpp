@@ -34,7 +34,7 @@ inline bool read_quoted_form(Node *form, Node **value) {
     Node *rest = form->cdr;
     if (!reads_as_quote(quote_symbol, rest))
         return false;
-    if (is_object(self_symbol->value) && !known_no_object_variable(quote_symbol))
+    if (!known_no_quote_variable())
         return false;
     check_native_stack();
     *value = rest->car;
@@ -352,8 +352,12 @@ run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableV
     Node *forms = entry->cdr->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr) {
-        // A body of one form: nothing is left to keep once it runs.
-        result = eval_next_arg(&forms);
+        // A body of one form: nothing is left to keep once it runs.  It is
+        // read as next_arg reads it.
+        Node *form = forms->car;
+        if (is_keyword(form))
+            report_too_few_arguments();
+        result = evaluate(form);
     } else {
         ProtectCell body;
         ProtectScope scope(body);
@@ -601,6 +605,25 @@ Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms) {
 
 } // namespace
 
+namespace {
+
+// A send whose selector form is evaluated, and its faults reported, as any
+// argument's.  Out of line, so that a send with a quoted selector keeps a
+// short frame.
+[[gnu::noinline]] Node *send_with_evaluated_selector(Node *object, Node *arg_forms) {
+    ProtectCell receiver, forms;
+    ProtectScope scope(receiver, forms);
+    receiver.value = object;
+    forms.value = arg_forms;
+    Node *selector = eval_next_arg_of_type(SYM, &forms.value);
+    Node *entry = find_method(receiver.value, selector);
+    if (!entry)
+        lisp_error("no method for this message");
+    return execute_method(receiver.value, entry, forms.value);
+}
+
+} // namespace
+
 Node *send_message(Node *object, Node *arg_forms) {
     // A selector written (quote name) is taken as it is: reading it and
     // looking the method up allocate nothing and run nothing, and from there
@@ -613,17 +636,7 @@ Node *send_message(Node *object, Node *arg_forms) {
             lisp_error("no method for this message");
         return run_method(object, entry, arg_forms->cdr, true, &memo->view);
     }
-    // Every other selector form is evaluated, and its faults reported, as
-    // any argument's.
-    ProtectCell receiver, forms;
-    ProtectScope scope(receiver, forms);
-    receiver.value = object;
-    forms.value = arg_forms;
-    selector = eval_next_arg_of_type(SYM, &forms.value);
-    Node *entry = find_method(receiver.value, selector);
-    if (!entry)
-        lisp_error("no method for this message");
-    return execute_method(receiver.value, entry, forms.value);
+    return send_with_evaluated_selector(object, arg_forms);
 }
 
 // A built-in method runs right after execute_method has put its bindings in

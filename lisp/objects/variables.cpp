@@ -389,6 +389,7 @@ inline VariableView *view_set(Node *cls, Node *method_class) {
     view.count = 0;
     view.name_bits = 0;
     view.complete = walk_for_view(view, cls, method_class);
+    view.quote_free = view.complete && !view_lookup(view, quote_symbol);
     note_lookup_remembered();
     return current_view = &view;
 }

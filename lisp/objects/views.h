@@ -34,6 +34,7 @@ struct VariableView {
     Node *method_class;
     unsigned generation;     // valid while it equals lookup_generation
     bool complete;           // names holds every name the lookups can match
+    bool quote_free;         // complete, and quote is none of the names
     int count;               // names in use
     std::uint64_t name_bits; // name_bit of every name: a name whose bit is clear is not there
     Node *names[VIEW_NAMES_MAX];
@@ -46,6 +47,18 @@ extern VariableView *current_view;
 inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
     return view.generation == lookup_generation && view.object_class == cls &&
            view.method_class == method_class;
+}
+
+// Whether a method's variable hides the symbol quote, known at once in the
+// current view; known_no_object_variable answers otherwise.
+inline bool known_no_quote_variable() {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return true;
+    const VariableView *view = current_view;
+    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->quote_free)
+        return true;
+    return known_no_object_variable(quote_symbol);
 }
 
 // Makes the view of the pair current, making the view if there is none (its
