@@ -454,8 +454,13 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     bool quoted = selector_quoted ? read_next_quoted_form(arg_forms->car, &selector)
                                   : read_quoted_form(arg_forms->car, &selector);
     if (!quoted || !is_symbol(selector) ||
-        !(plain.value = plain_superclass_method(receiver, selector, msgclass_symbol->value, &memo)))
+        !(plain.value =
+              plain_superclass_method(receiver, selector, msgclass_symbol->value, &memo))) {
+        // The usual path binds msgclass to the class in which sendsuper was
+        // found, which a remembered lookup of the method above has replaced.
+        found_class = sender_found.value;
         return false;
+    }
     Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->view);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
