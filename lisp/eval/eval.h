@@ -95,13 +95,20 @@ inline void bind_pending(Node *symbol, Node *value) {
     pending_base = binding_top;
 }
 
-// Undoes bindings down to mark, newest first.
+// Undoes bindings down to mark, newest first.  A store into a watched
+// symbol only recomputes the attention word, which never looks at the
+// binding stack, so the stack's top is kept in a register and stored once.
 inline void unbind_to(long mark) {
-    while (binding_top > mark) {
-        const Binding &binding = binding_stack[--binding_top];
+    long top = binding_top;
+    if (top <= mark)
+        return;
+    const Binding *entries = binding_stack;
+    do {
+        const Binding &binding = entries[--top];
         if (!binding.pending)
             set_symbol_value(binding.symbol, binding.value);
-    }
+    } while (top > mark);
+    binding_top = top;
 }
 
 // A binding group: the start of an enclosing group that is still being

@@ -325,6 +325,12 @@ inline bool is_marker(const Node *x) {
     return x == optional_marker || x == rest_marker || x == aux_marker;
 }
 
+// The same for a symbol, whose print name is looked at first: the three
+// markers' names begin with '&', the usual formal's do not.
+inline bool is_marker_symbol(const Node *symbol) {
+    return (symbol->name_prefix >> 24) == '&' && is_marker(symbol);
+}
+
 // count values wait in the pending entries from base on.  When formals are
 // the usual ones (see plain_formal_symbols), exactly count of them, each
 // entry takes its formal and the group takes effect in order, leaving the
@@ -336,7 +342,7 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     Node *f = formals;
     for (; is_cons(f); f = f->cdr, ++i) {
         Node *formal = f->car;
-        if (i == count || !is_symbol(formal) || is_marker(formal))
+        if (i == count || !is_symbol(formal) || is_marker_symbol(formal))
             return false;
         for (int j = 0; j < i; ++j)
             if (entry[j].symbol == formal)

@@ -150,6 +150,8 @@ TEST_F(EvalTest, LambdaArgumentsWaitForTheLastValue) {
         {"(defun f (a b) a) (f 1 . 2)",                                                                  "error: bad argument list - (f 1 . 2)"},
         {"(defun g (a &rest r) (list a r)) (g 1 2 3 4 5 6 7 8 (progn (gc) 9) 10)",                       "(1 (2 3 4 5 6 7 8 9 10))"},
         {"(defun g (a b c d e f g h i) (list a i)) (g 1 2 3 4 5 6 7 8 9 . 10)",                          "error: bad argument list - (g 1 2 3 4 5 6 7 8 9 . 10)"},
+        {"(defun h (&a &b) (list &b &a)) (h 1 2)",                                                         "(2 1)"},
+        {"(defun h (a &aux b) (list a b)) (h 1)",                                                          "(1 nil)"},
         {"(defun h (a &optional b) (list a b)) (h (progn (gc) 1))",                                      "(1 nil)"},
         {"(setq a 5) (defun f (a) (car a)) (list (errset (f (list 1 2) 3) nil) (errset (f 1) nil) a)",  "(nil nil 5)"},
     };
