@@ -457,8 +457,10 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
     function = fn;
     if (!fn)
         report_bad_function();
-    switch (fn->tag) {
-    case SUBR:
+    // Built-ins first, the commonest function of a form, then special forms
+    // and lambdas: tested in that order, not as one switch, so that a
+    // built-in's call takes a single test.
+    if (fn->tag == SUBR) [[likely]] {
         // A call of exactly one, two or three arguments of a built-in with a fixed
         // entry point builds no argument list.
         if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args) && !args->cdr)
@@ -473,16 +475,15 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
                 return call_fixed_3(fn, args);
         }
         return call_with_list(fn, args);
-    case FSUBR:
+    }
+    if (fn->tag == FSUBR) {
         if (fn->handler == builtin_if)
             return run_if(fn, args, function, value);
         return fn->handler(args);
-    case LIST:
-        if (fn->car == lambda_symbol)
-            return call_lambda(fn, args, value);
-        return call_other_function(fn, args);
-    default: return call_other_function(fn, args);
     }
+    if (fn->tag == LIST && fn->car == lambda_symbol)
+        return call_lambda(fn, args, value);
+    return call_other_function(fn, args);
 }
 
 // Below the trace stack's last level a form is counted but not recorded, and
