@@ -362,6 +362,23 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     return true;
 }
 
+// The rest of a lambda call that cannot bind from its pending entries (see
+// call_lambda): the group opened for them is closed, and the list of the
+// values so far and of the forms in rest goes to run_closure, which binds or
+// reports the fault.  Kept out of line, so that the usual call's frame is
+// small.
+[[gnu::noinline, gnu::cold]] Node *finish_lambda_with_list(Node *fn, Node *&args, Node *&body,
+                                                           long mark, int count, Node *rest,
+                                                           long outer_pending) {
+    long cells_in_use = argument_top;
+    args = arguments_from_entries(mark, count, rest);
+    pending_base = outer_pending;
+    Node *result = run_closure(fn, args, body);
+    args = nullptr;
+    argument_top = cells_in_use;
+    return result;
+}
+
 // A lambda applied to the values of the argument forms in args.  Each value
 // goes straight into a pending entry of the call's binding group (no
 // argument list), which keeps it alive while the later forms run; the
@@ -377,7 +394,6 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     if (binding_capacity - binding_top < PLAIN_FORMALS_MAX) [[unlikely]]
         return call_lambda_with_list(fn, args, body);
-    long cells_in_use = argument_top;
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     int count = 0;
@@ -400,12 +416,7 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
         close_binding_group(outer_pending, mark);
         return result;
     }
-    args = arguments_from_entries(mark, count, p);
-    pending_base = outer_pending;
-    Node *result = run_closure(fn, args, body);
-    args = nullptr;
-    argument_top = cells_in_use;
-    return result;
+    return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
 }
 
 // The rarer functions: a macro, an object, and the faults.
