@@ -441,6 +441,17 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     lisp_error("bad function");
 }
 
+// evaluate, with a LIST form that needs no attention handed to
+// evaluate_form from here: compiled into the if's frame, where evaluate
+// itself is called out of line.
+[[gnu::always_inline]] inline Node *evaluate_in_place(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (is_cons(form) && evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
 // An if of two or three argument forms, none a keyword, runs here; any other
 // shape goes to the built-in, which reports the fault.  The branches stay in
 // the protected slots while the test runs (the test may edit the form).
@@ -452,7 +463,7 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
             then_form = forms->cdr->car;
             if (!is_keyword(test) && !is_keyword(then_form)) {
                 else_form = rest ? rest->car : nullptr;
-                return evaluate(evaluate(test) ? then_form : else_form);
+                return evaluate_in_place(evaluate_in_place(test) ? then_form : else_form);
             }
         }
     }
