@@ -452,6 +452,17 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     return evaluate(form);
 }
 
+// evaluate for a form's function position, where a bound symbol is the
+// rule: that case is tested first, the rest go through evaluate.
+[[gnu::always_inline]] inline Node *evaluate_function_position(Node *head) {
+#ifndef ORVEL_FUZZ
+    if (!evaluation_attention && head && head->tag == SYM && head->value != unbound_marker)
+        [[likely]]
+        return head->value;
+#endif
+    return evaluate(head);
+}
+
 // An if of two or three argument forms, none a keyword, runs here; any other
 // shape goes to the built-in, which reports the fault.  The branches stay in
 // the protected slots while the test runs (the test may edit the form).
@@ -475,7 +486,7 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
 // argument forms.
 [[gnu::always_inline]] inline Node *run_form(Node *form, Node *&function, Node *&args,
                                              Node *&value) {
-    Node *fn = evaluate(form->car);
+    Node *fn = evaluate_function_position(form->car);
     function = fn;
     if (!fn)
         report_bad_function();
