@@ -53,6 +53,12 @@ extern Binding *binding_stack;
 extern long binding_capacity; // entries the array holds
 extern long binding_top;      // entries in use
 extern long pending_base;     // first entry of the group being prepared
+// While binding_top is at most binding_room_limit, BINDING_GROUP_ROOM more
+// entries fit without growing the stack (grow_binding_stack keeps it
+// binding_capacity less that room): a lambda call's values go straight into
+// that room (see call_lambda).
+constexpr long BINDING_GROUP_ROOM = 8;
+extern long binding_room_limit;
 
 // Makes room for one more entry; aborts with "insufficient node space" when
 // the stack cannot grow.

@@ -384,7 +384,8 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 // argument list), which keeps it alive while the later forms run; the
 // entries belong to no symbol yet, and a nested call's bindings lie above
 // them and are gone by the time its evaluation returns.  Room for
-// PLAIN_FORMALS_MAX entries is made sure of first, so no entry is pushed
+// PLAIN_FORMALS_MAX entries (binding_room_limit) is made sure of first, so
+// no entry is pushed
 // onto a stack that must grow (a stack without that room takes the list
 // path, which grows it where it always did).  Once every form has run, the
 // usual formals take the entries; any other formals, a definition that is
@@ -392,7 +393,8 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 // the values computed so far, which reports every fault as it always has.
 // body is the caller's protected slot for the body forms still to run.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
-    if (binding_capacity - binding_top < PLAIN_FORMALS_MAX) [[unlikely]]
+    static_assert(PLAIN_FORMALS_MAX <= BINDING_GROUP_ROOM);
+    if (binding_top > binding_room_limit) [[unlikely]]
         return call_lambda_with_list(fn, args, body);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
