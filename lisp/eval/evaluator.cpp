@@ -385,12 +385,12 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 // entries belong to no symbol yet, and a nested call's bindings lie above
 // them and are gone by the time its evaluation returns.  Room for
 // PLAIN_FORMALS_MAX entries (binding_room_limit) is made sure of first, so
-// no entry is pushed
-// onto a stack that must grow (a stack without that room takes the list
-// path, which grows it where it always did).  Once every form has run, the
-// usual formals take the entries; any other formals, a definition that is
-// no lambda's, or more forms than PLAIN_FORMALS_MAX, go the list's way with
-// the values computed so far, which reports every fault as it always has.
+// no entry is pushed onto a stack that must grow (a stack without that room
+// takes the list path, which grows it where it always did).  Once every
+// form has run, the usual formals take the entries; any other formals, a
+// definition that is no lambda's, or more forms than PLAIN_FORMALS_MAX, go
+// the list's way with the values computed so far, which reports every fault
+// as it always has.
 // body is the caller's protected slot for the body forms still to run.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     static_assert(PLAIN_FORMALS_MAX <= BINDING_GROUP_ROOM);
