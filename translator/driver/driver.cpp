@@ -26,7 +26,6 @@ namespace {
 // size is ours to choose: larger buffers mean fewer system calls.
 constexpr size_t stream_buffer_size = 1 << 16;
 char source_buffer[stream_buffer_size];
-char u1_buffer[stream_buffer_size];
 char u2_buffer[stream_buffer_size];
 char stderr_buffer[1 << 12];
 
@@ -224,7 +223,9 @@ void translate_file(const char *entry) {
 
     make_output_name(u1_name, name, ".u1");
     make_output_name(u2_name, name, ".u2");
-    u1_stream = open_output(u1_name.c_str(), source_stream, u1_buffer, sizeof u1_buffer);
+    // The procedure file's lines come in blocks from code generation's own
+    // buffer, so its stream has none: each block goes to the file as it is.
+    u1_stream = open_output(u1_name.c_str(), source_stream, nullptr, 0);
     if (u1_stream == nullptr) {
         open_failed("create", u1_name.c_str());
         return;

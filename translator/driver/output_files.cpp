@@ -117,7 +117,10 @@ FILE *open_output(const char *name, FILE *source, char *buffer, size_t size) {
         close(fd);
         return nullptr;
     }
-    std::setvbuf(stream, buffer, _IOFBF, size);
+    if (buffer != nullptr)
+        std::setvbuf(stream, buffer, _IOFBF, size);
+    else
+        std::setvbuf(stream, nullptr, _IONBF, 0);
     // Without a free slot (never, with two outputs per source) the file is
     // emptied now, as it would have been.
     if (written_over && !take_slot(stream, fd) && ftruncate(fd, 0) != 0) {

@@ -16,7 +16,8 @@
 #include <cstdio>
 
 // Opens the named output for writing, created if it does not exist, with
-// buffer (size bytes) as its stream buffer; NULL when it cannot be opened.
+// buffer (size bytes) as its stream buffer, or unbuffered when buffer is
+// NULL; NULL when it cannot be opened.
 // source is the stream of the source being translated, or NULL.
 FILE *open_output(const char *name, FILE *source, char *buffer, size_t size);
 
