@@ -262,6 +262,41 @@ static inline void prefetch_along_chain(const Node *from, const Node *next) {
             reinterpret_cast<const void *>(at + static_cast<std::uintptr_t>(k) * step), 1);
 }
 
+// The walk along a chain of right cells (a list) whose left cells need no
+// walk of their own (an atom, NIL or a node marked already), the common
+// shape of a long list: next is the unmarked node the last right cell holds,
+// not a node without pointers, and from the node that held it.  Each node of
+// the chain is marked with its left cell and the walk goes on along its
+// right cell, with nothing kept and no test of a node's class made twice.
+// Returns NIL when the chain ends in a cell that needs no walk, or the first
+// node of it that needs the general step (a left cell to walk, or a corrupt
+// tag, which that step reports), still unmarked.
+static inline Node *mark_along_chain(const Node *from, Node *next) {
+    if (mark_class(next) != MARK_WALK)
+        return next;
+    for (;;) {
+        prefetch_along_chain(from, next);
+        Node *left = next->left;
+        if (left && !is_marked(left)) {
+            if (mark_class(left) != MARK_LEAF)
+                return next;
+            left->gc_bits |= GC_MARK;
+        }
+        next->gc_bits |= GC_MARK;
+        Node *right = next->right;
+        if (!right || is_marked(right))
+            return nullptr;
+        if (std::uint8_t right_class = mark_class(right); right_class != MARK_WALK) {
+            if (right_class != MARK_LEAF)
+                return right;
+            right->gc_bits |= GC_MARK;
+            return nullptr;
+        }
+        from = next;
+        next = right;
+    }
+}
+
 // Marks everything reachable from root, car before cdr, in the order of the
 // pointer-reversing walk.  A right cell is the last thing to walk below its
 // node, so the walk goes on to it without keeping anything; a right cell
@@ -293,9 +328,9 @@ void mark_unmarked_node(Node *root) {
                     continue;
                 }
             } else if (!right_settled) {
-                prefetch_along_chain(node, right);
-                node = right;
-                continue;
+                node = mark_along_chain(node, right);
+                if (node)
+                    continue;
             }
         }
         // Take the newest waiting right cell still unmarked.

@@ -412,6 +412,20 @@ TEST_F(MemoryTest, FirstCorruptTagInWalkOrderIsReported) {
     // An integer car, then the corrupt cdr.
     keep[0].value->car = new_int(1);
     expect_report(13);
+    // Along a list of integer cars: a corrupt car in its third cons's car,
+    // and a corrupt node ending it; the car comes first, then the end.
+    Node *end = corrupt(22);
+    Node *chain = end;
+    for (int i = 0; i < 5; ++i)
+        chain = new_cons(new_int(i), chain);
+    keep[0].value = chain;
+    Node *third = chain->cdr->cdr;
+    third->car = new_cons(new_int(7), corrupt(21));
+    expect_report(21);
+    third->car = corrupt(23);
+    expect_report(23);
+    third->car = nullptr;
+    expect_report(22);
     // 3000 levels of pointers in both cells, the corrupt tag at the bottom
     // of the car chain and another in a cdr above it.
     keep[0].value = corrupt(200);
