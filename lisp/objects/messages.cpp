@@ -315,14 +315,26 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
     return false;
 }
 
-// A value stored into self as set_symbol_value stores it: an object stored
-// there while the attention word is set changes nothing else (see
-// note_object_store), so the store is made in place.
+// A value stored into self as set_symbol_value stores it.  While the
+// attention word is ATTENTION_METHOD nothing but self needs attention (a
+// hook or an interrupt makes the word ATTENTION_FULL at once), so an object
+// stored there changes nothing else (see note_object_store) and anything
+// else makes the word ATTENTION_NONE, as refresh_evaluation_attention then
+// finds, unless an interrupt is pending; otherwise the store takes the
+// usual way.
 inline void store_self(Node *value) {
-    if (evaluation_attention != ATTENTION_NONE && is_object(value))
+    if (evaluation_attention == ATTENTION_METHOD) {
         self_symbol->value = value;
-    else
+        if (!is_object(value)) {
+            evaluation_attention = ATTENTION_NONE;
+            if (interrupt_requested)
+                evaluation_attention = ATTENTION_FULL;
+        }
+    } else if (evaluation_attention == ATTENTION_FULL && is_object(value)) {
+        self_symbol->value = value;
+    } else {
         set_symbol_value(self_symbol, value);
+    }
 }
 
 // A method (formals . body) with no formals, sent without argument forms:
