@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the translator on about 1 MB and 4 MB of generated source with
 # hyperfine, against `luac5.4 -p` on the same procedures written in Lua and
-# `cat` of the same bytes as the floor, then prints the time ratios.
+# `cat` of the same bytes as the floor, then prints the time ratios.  gtran
+# is timed twice: creating its output files, as a first translation does,
+# and writing over those of the run before, as a rebuild does.
 #
 #   bash bench/run.sh            (results in out/bench/)
 #   GTRAN=path/to/gtran bash bench/run.sh
@@ -43,13 +45,16 @@ for bytes in 1000000 4000000; do
     outputs="${parts[*]//.gex/.u1} ${parts[*]//.gex/.u2}"
     # the plain run's files, to compare with those the timed runs leave
     rm -rf plain && mkdir plain && cp $outputs plain/
-    # one preparation per command: only gtran's outputs are removed, so its
-    # last timed run leaves its files behind for the check below
+    # one preparation per command: gtran's outputs are removed before each
+    # run of the first command; gtran-again translates with the outputs of
+    # the run before it in place, as a rebuild does, and is timed last, so
+    # its files are the ones checked below
     hyperfine -N --warmup 3 --runs 50 --export-json times.json \
-      --prepare "rm -f $outputs" --prepare true --prepare true \
+      --prepare "rm -f $outputs" --prepare true --prepare true --prepare true \
       -n gtran "$gtran -s $sizes ${parts[*]}" \
       -n luac "luac5.4 -p all.lua" \
-      -n cat "cat ${parts[*]}"
+      -n cat "cat ${parts[*]}" \
+      -n gtran-again "$gtran -s $sizes ${parts[*]}"
     # the last timed run must have written exactly what the plain run wrote
     for f in $outputs; do
       if ! cmp -s "$f" "plain/$f"; then
@@ -57,7 +62,7 @@ for bytes in 1000000 4000000; do
         exit 1
       fi
     done
-    echo "$dir: the timed run's outputs equal the plain run's"
+    echo "$dir: the timed runs' outputs equal the plain run's"
     # Instruction counts do not depend on what else the machine is doing.
     if command -v perf > /dev/null && perf stat -e instructions true > /dev/null 2>&1; then
       count() { perf stat -x, -e instructions "$@" 2>&1 > /dev/null | awk -F, '/instructions/ {print $1}'; }

@@ -5,7 +5,8 @@
 
 For each workload: the median times of gtran, luac and cat, gtran/luac and
 gtran/cat (the ratio of the fastest runs too, which is steadier on a busy
-machine); then how gtran's time grew from the small to the large workload
+machine), and gtran's time over the outputs of the run before when it was
+timed; then how gtran's time grew from the small to the large workload
 against the growth in source bytes.
 """
 import json
@@ -46,6 +47,10 @@ def main():
                       % (int(n["gtran"]) / 1e6, int(n["luac"]) / 1e6,
                          int(n["gtran"]) / int(n["luac"])))
                 instructions.append(int(n["gtran"]))
+        if "gtran-again" in times:
+            a = times["gtran-again"]["median"]
+            print("         over the outputs of the run before: gtran %6.1f ms  gtran/luac %.2f "
+                  "(fastest runs %.2f)" % (a * 1e3, a / l, times["gtran-again"]["min"] / lmin))
         runs.append((size, g, l))
     if len(runs) == 2:
         (s1, g1, l1), (s2, g2, l2) = runs

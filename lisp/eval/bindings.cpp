@@ -17,6 +17,7 @@ Binding *binding_stack = nullptr;
 long binding_capacity = 0;
 long binding_top = 0;
 long pending_base = 0;
+long binding_room_limit = -BINDING_GROUP_ROOM;
 
 namespace {
 
@@ -53,6 +54,7 @@ void grow_binding_stack() {
     std::free(binding_stack);
     binding_stack = grown;
     binding_capacity = capacity;
+    binding_room_limit = capacity - BINDING_GROUP_ROOM;
 }
 
 void clear_bindings() {

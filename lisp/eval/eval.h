@@ -53,6 +53,12 @@ extern Binding *binding_stack;
 extern long binding_capacity; // entries the array holds
 extern long binding_top;      // entries in use
 extern long pending_base;     // first entry of the group being prepared
+// While binding_top is at most binding_room_limit, BINDING_GROUP_ROOM more
+// entries fit without growing the stack (grow_binding_stack keeps it
+// binding_capacity less that room): a lambda call's values go straight into
+// that room (see call_lambda).
+constexpr long BINDING_GROUP_ROOM = 8;
+extern long binding_room_limit;
 
 // Makes room for one more entry; aborts with "insufficient node space" when
 // the stack cannot grow.
@@ -95,13 +101,20 @@ inline void bind_pending(Node *symbol, Node *value) {
     pending_base = binding_top;
 }
 
-// Undoes bindings down to mark, newest first.
+// Undoes bindings down to mark, newest first.  A store into a watched
+// symbol only recomputes the attention word, which never looks at the
+// binding stack, so the stack's top is kept in a register and stored once.
 inline void unbind_to(long mark) {
-    while (binding_top > mark) {
-        const Binding &binding = binding_stack[--binding_top];
+    long top = binding_top;
+    if (top <= mark)
+        return;
+    const Binding *entries = binding_stack;
+    do {
+        const Binding &binding = entries[--top];
         if (!binding.pending)
             set_symbol_value(binding.symbol, binding.value);
-    }
+    } while (top > mark);
+    binding_top = top;
 }
 
 // A binding group: the start of an enclosing group that is still being

@@ -259,19 +259,166 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
     return fn->handler(args);
 }
 
-// A lambda applied to the values of the argument forms in args; the formals
-// take the values, a &rest formal gets a heap copy.  body is a protected
-// slot for run_closure.
-[[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
+// A lambda applied to the values of the argument forms in args through a
+// list of them; the formals take the values, a &rest formal gets a heap
+// copy.  body is a protected slot for run_closure.
+[[gnu::noinline]] Node *call_lambda_with_list(Node *fn, Node *&args, Node *&body) {
     long cells_in_use = argument_top;
-    // The list is built here, not through evaluate_arguments_in_cells, so
-    // the evaluation of each form is compiled into this frame too.
+    // Built here, not through evaluate_arguments_in_cells, which stays
+    // compiled into call_with_list alone.
     args = build_arguments_in_cells(
         args, [](Node *form) { return evaluate(form); }, evaluate_arguments);
     Node *result = run_closure(fn, args, body);
     args = nullptr;
     argument_top = cells_in_use;
     return result;
+}
+
+// One cell more for an argument list being built: an argument cell while
+// they last, else a heap cons (a collection may run first).
+inline Node *next_argument_cell() {
+    if (argument_cells && argument_top < ARGUMENT_CELL_COUNT) {
+        Node *cell = &argument_cells[argument_top++];
+        cell->tag = LIST;
+        cell->car = nullptr;
+        cell->cdr = nullptr;
+        return cell;
+    }
+    return new_node(LIST);
+}
+
+// The argument list of a lambda call that cannot bind from its pending
+// entries: the count values waiting in the entries from base on, then the
+// values of the forms in rest, left to right, in argument cells while they
+// last and heap conses after them, as evaluate_arguments_in_cells builds
+// one.  The entries keep their values alive until the list holds them, and
+// are then dropped (pending, they changed no symbol).
+[[gnu::noinline, gnu::cold]] Node *arguments_from_entries(long base, int count, Node *rest) {
+    ProtectCell head;
+    ProtectScope scope(head);
+    Node *tail = nullptr;
+    auto link = [&](Node *cell) {
+        if (tail)
+            tail->cdr = cell;
+        else
+            head.value = cell;
+        tail = cell;
+    };
+    for (int i = 0; i < count; ++i) {
+        Node *cell = next_argument_cell();
+        link(cell);
+        cell->car = binding_stack[base + i].value;
+    }
+    binding_top = base;
+    for (Node *p = rest; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        Node *cell = next_argument_cell();
+        link(cell);
+        Node *value = evaluate(p->car);
+        cell->car = value;
+    }
+    return head.value;
+}
+
+inline bool is_marker(const Node *x) {
+    return x == optional_marker || x == rest_marker || x == aux_marker;
+}
+
+// The same for a symbol, whose print name is looked at first: the three
+// markers' names begin with '&', the usual formal's do not.
+inline bool is_marker_symbol(const Node *symbol) {
+    return (symbol->name_prefix >> 24) == '&' && is_marker(symbol);
+}
+
+// count values wait in the pending entries from base on.  When formals are
+// the usual ones (see plain_formal_symbols), exactly count of them, each
+// entry takes its formal and the group takes effect in order, leaving the
+// binding stack as bind_plain_symbols would; for any other list nothing is
+// bound and the result is false.
+inline bool commit_plain_formals(Node *formals, long base, int count) {
+    Binding *entry = binding_stack + base;
+    int i = 0;
+    Node *f = formals;
+    for (; is_cons(f); f = f->cdr, ++i) {
+        Node *formal = f->car;
+        if (i == count || !is_symbol(formal) || is_marker_symbol(formal))
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (entry[j].symbol == formal)
+                return false;
+        entry[i].symbol = formal;
+    }
+    if (f || i != count)
+        return false;
+    for (i = 0; i < count; ++i) {
+        Node *symbol = entry[i].symbol;
+        Node *value = entry[i].value;
+        entry[i].value = symbol->value;
+        entry[i].pending = false;
+        set_symbol_value(symbol, value);
+    }
+    pending_base = binding_top; // as commit_pending leaves it
+    return true;
+}
+
+// The rest of a lambda call that cannot bind from its pending entries (see
+// call_lambda): the group opened for them is closed, and the list of the
+// values so far and of the forms in rest goes to run_closure, which binds or
+// reports the fault.  Kept out of line, so that the usual call's frame is
+// small.
+[[gnu::noinline, gnu::cold]] Node *finish_lambda_with_list(Node *fn, Node *&args, Node *&body,
+                                                           long mark, int count, Node *rest,
+                                                           long outer_pending) {
+    long cells_in_use = argument_top;
+    args = arguments_from_entries(mark, count, rest);
+    pending_base = outer_pending;
+    Node *result = run_closure(fn, args, body);
+    args = nullptr;
+    argument_top = cells_in_use;
+    return result;
+}
+
+// A lambda applied to the values of the argument forms in args.  Each value
+// goes straight into a pending entry of the call's binding group (no
+// argument list), which keeps it alive while the later forms run; the
+// entries belong to no symbol yet, and a nested call's bindings lie above
+// them and are gone by the time its evaluation returns.  Room for
+// PLAIN_FORMALS_MAX entries (binding_room_limit) is made sure of first, so
+// no entry is pushed onto a stack that must grow (a stack without that room
+// takes the list path, which grows it where it always did).  Once every
+// form has run, the usual formals take the entries; any other formals, a
+// definition that is no lambda's, or more forms than PLAIN_FORMALS_MAX, go
+// the list's way with the values computed so far, which reports every fault
+// as it always has.
+// body is the caller's protected slot for the body forms still to run.
+[[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
+    static_assert(PLAIN_FORMALS_MAX <= BINDING_GROUP_ROOM);
+    if (binding_top > binding_room_limit) [[unlikely]]
+        return call_lambda_with_list(fn, args, body);
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    int count = 0;
+    Node *p = args;
+    for (; p; p = p->cdr) {
+        if (p->tag != LIST)
+            lisp_error("bad argument list");
+        if (count == PLAIN_FORMALS_MAX)
+            break;
+        Node *value = evaluate(p->car);
+        binding_stack[binding_top++] = Binding{nullptr, value, true};
+        ++count;
+    }
+    Node *definition = fn->cdr;
+    if (!p && is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
+        body = definition->cdr;
+        Node *result = nullptr;
+        while (body)
+            result = eval_next_arg(&body);
+        close_binding_group(outer_pending, mark);
+        return result;
+    }
+    return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
 }
 
 // The rarer functions: a macro, an object, and the faults.
@@ -296,6 +443,28 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
     lisp_error("bad function");
 }
 
+// evaluate, with a LIST form that needs no attention handed to
+// evaluate_form from here: compiled into the if's frame, where evaluate
+// itself is called out of line.
+[[gnu::always_inline]] inline Node *evaluate_in_place(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (is_cons(form) && evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
+// evaluate for a form's function position, where a bound symbol is the
+// rule: that case is tested first, the rest go through evaluate.
+[[gnu::always_inline]] inline Node *evaluate_function_position(Node *head) {
+#ifndef ORVEL_FUZZ
+    if (!evaluation_attention && head && head->tag == SYM && head->value != unbound_marker)
+        [[likely]]
+        return head->value;
+#endif
+    return evaluate(head);
+}
+
 // An if of two or three argument forms, none a keyword, runs here; any other
 // shape goes to the built-in, which reports the fault.  The branches stay in
 // the protected slots while the test runs (the test may edit the form).
@@ -307,7 +476,7 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
             then_form = forms->cdr->car;
             if (!is_keyword(test) && !is_keyword(then_form)) {
                 else_form = rest ? rest->car : nullptr;
-                return evaluate(evaluate(test) ? then_form : else_form);
+                return evaluate_in_place(evaluate_in_place(test) ? then_form : else_form);
             }
         }
     }
@@ -319,12 +488,14 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
 // argument forms.
 [[gnu::always_inline]] inline Node *run_form(Node *form, Node *&function, Node *&args,
                                              Node *&value) {
-    Node *fn = evaluate(form->car);
+    Node *fn = evaluate_function_position(form->car);
     function = fn;
     if (!fn)
         report_bad_function();
-    switch (fn->tag) {
-    case SUBR:
+    // Built-ins first, the commonest function of a form, then special forms
+    // and lambdas: tested in that order, not as one switch, so that a
+    // built-in's call takes a single test.
+    if (fn->tag == SUBR) [[likely]] {
         // A call of exactly one, two or three arguments of a built-in with a fixed
         // entry point builds no argument list.
         if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args) && !args->cdr)
@@ -339,16 +510,15 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
                 return call_fixed_3(fn, args);
         }
         return call_with_list(fn, args);
-    case FSUBR:
+    }
+    if (fn->tag == FSUBR) {
         if (fn->handler == builtin_if)
             return run_if(fn, args, function, value);
         return fn->handler(args);
-    case LIST:
-        if (fn->car == lambda_symbol)
-            return call_lambda(fn, args, value);
-        return call_other_function(fn, args);
-    default: return call_other_function(fn, args);
     }
+    if (fn->tag == LIST && fn->car == lambda_symbol)
+        return call_lambda(fn, args, value);
+    return call_other_function(fn, args);
 }
 
 // Below the trace stack's last level a form is counted but not recorded, and
@@ -440,10 +610,6 @@ Node *apply_closure(Node *function, Node *args) {
 }
 
 namespace {
-
-inline bool is_marker(const Node *x) {
-    return x == optional_marker || x == rest_marker || x == aux_marker;
-}
 
 // One formal of the group being prepared.  Only symbols can be bound, and a
 // symbol may occur once: a second pending binding of the same symbol would

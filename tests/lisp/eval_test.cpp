@@ -129,6 +129,56 @@ TEST_F(EvalTest, PlainFormalsTable) {
         EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
 }
 
+// A lambda's argument values wait in the binding stack until the last one
+// is known: they survive collections, the forms still see the caller's
+// values, and formals changed by an argument form, formals other than the
+// usual ones, too many forms for the short way and every fault take the list
+// path after all the forms have run, as they always did.
+TEST_F(EvalTest, LambdaArgumentsWaitForTheLastValue) {
+    // clang-format off
+    const EvalCase cases[] = {
+        {"(defun f (a b c) (list a b c)) (f (cons 1 2) (progn (gc) (cons 3 4)) (progn (gc) (list 5)))", "((1 . 2) (3 . 4) (5))"},
+        {"(setq a 1 b 2) (defun f (a b) (list a b)) (f b a)",                                             "(2 1)"},
+        {"(defun f (a b) (list a b)) (f (let ((a 7)) a) (let* ((b (f 8 9))) b))",                        "(7 (8 9))"},
+        {"(setq a 1) (defun f (a) a) (list (f (f (f 4))) a)",                                              "(4 1)"},
+        {"(setq f '(lambda (a b) (list a b))) (f 1 (progn (rplacd (cadr f) nil) 2))",                   "error: too many arguments - (f 1 (progn (rplacd (cadr f) nil) 2))"},
+        {"(setq f '(lambda (a b) b)) (f 1 (progn (rplaca (cadr f) '&rest) 2))",                          "(1 2)"},
+        {"(setq f '(lambda (a b) b)) (f 1 (progn (rplacd f 3) 2))",                                      "error: bad function definition - (f 1 (progn (rplacd f 3) 2))"},
+        {"(setq n 0) (setq f '(lambda (a) a)) (errset (f (setq n 1) (setq n 2)) nil) n",                 "2"},
+        {"(setq n 0) (setq f '(lambda (a a) a)) (errset (f (setq n 1) (setq n 2)) nil) n",               "2"},
+        {"(setq n 0) (setq f '(lambda (a b) a)) (errset (f (setq n 1) . 2) nil) n",                      "1"},
+        {"(defun f (a b) a) (f 1 . 2)",                                                                  "error: bad argument list - (f 1 . 2)"},
+        {"(defun g (a &rest r) (list a r)) (g 1 2 3 4 5 6 7 8 (progn (gc) 9) 10)",                       "(1 (2 3 4 5 6 7 8 9 10))"},
+        {"(defun g (a b c d e f g h i) (list a i)) (g 1 2 3 4 5 6 7 8 9 . 10)",                          "error: bad argument list - (g 1 2 3 4 5 6 7 8 9 . 10)"},
+        {"(defun h (&a &b) (list &b &a)) (h 1 2)",                                                         "(2 1)"},
+        {"(defun h (a &aux b) (list a b)) (h 1)",                                                          "(1 nil)"},
+        {"(defun h (a &optional b) (list a b)) (h (progn (gc) 1))",                                      "(1 nil)"},
+        {"(setq a 5) (defun f (a) (car a)) (list (errset (f (list 1 2) 3) nil) (errset (f 1) nil) a)",  "(nil nil 5)"},
+    };
+    // clang-format on
+    for (const EvalCase &c : cases) {
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+        EXPECT_EQ(binding_top, 0) << c.text;
+        EXPECT_EQ(pending_base, 0) << c.text;
+    }
+    EXPECT_TRUE(verify_heap());
+}
+
+// With less room left in the binding stack than the short way needs, a
+// lambda call binds through its list, and the stack grows as it must.
+TEST_F(EvalTest, LambdaCallOnANearlyFullBindingStack) {
+    eval_text("(defun f (a b c) (list c b a)) (f 1 2 3)"); // the stack exists
+    Node *filler = sym("filler");
+    while (binding_capacity - binding_top > 2)
+        bind_value(filler, nullptr);
+    long top = binding_top;
+    long capacity = binding_capacity;
+    EXPECT_EQ(eval_text("(f 1 (progn (gc) 2) 3)"), "(3 2 1)");
+    EXPECT_GT(binding_capacity, capacity);
+    EXPECT_EQ(binding_top, top);
+    unbind_to(0);
+}
+
 TEST_F(EvalTest, SymbolEvaluatesToItsBuiltin) {
     EXPECT_EQ(eval_text("eval").rfind("#<Subr: #", 0), 0u);
     EXPECT_EQ(eval_text("function").rfind("#<FSubr: #", 0), 0u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/diagnostics.h"
+#include "driver/output_files.h"
 #include "lexer/lexer.h"
 #include "lexer/tokens.h"
 #include "symtab/symtab.h"
@@ -25,7 +26,6 @@ namespace {
 // size is ours to choose: larger buffers mean fewer system calls.
 constexpr size_t stream_buffer_size = 1 << 16;
 char source_buffer[stream_buffer_size];
-char u1_buffer[stream_buffer_size];
 char u2_buffer[stream_buffer_size];
 char stderr_buffer[1 << 12];
 
@@ -158,9 +158,7 @@ void complete_name(std::string &dest, const char *name) {
 // file incomplete, so it is reported and counted like a file that could not
 // be created: the run must not end as if its outputs were whole.
 void close_output(FILE *stream, const std::string &name) {
-    bool failed = std::ferror(stream) != 0;
-    failed = std::fclose(stream) != 0 || failed;
-    if (failed) {
+    if (!finish_output(stream)) {
         std::fprintf(stderr, "%s: cannot write %s\n", program_name, name.c_str());
         error_count++;
     }
@@ -194,7 +192,7 @@ void open_failed(const char *verb, const char *name) {
     if (source_stream != nullptr && source_stream != stdin)
         std::fclose(source_stream);
     if (u1_stream != nullptr)
-        std::fclose(u1_stream);
+        finish_output(u1_stream);
     source_stream = u1_stream = u2_stream = nullptr;
 }
 
@@ -225,18 +223,18 @@ void translate_file(const char *entry) {
 
     make_output_name(u1_name, name, ".u1");
     make_output_name(u2_name, name, ".u2");
-    u1_stream = std::fopen(u1_name.c_str(), "w");
+    // The procedure file's lines come in blocks from code generation's own
+    // buffer, so its stream has none: each block goes to the file as it is.
+    u1_stream = open_output(u1_name.c_str(), source_stream, nullptr, 0);
     if (u1_stream == nullptr) {
         open_failed("create", u1_name.c_str());
         return;
     }
-    std::setvbuf(u1_stream, u1_buffer, _IOFBF, sizeof u1_buffer);
-    u2_stream = std::fopen(u2_name.c_str(), "w");
+    u2_stream = open_output(u2_name.c_str(), source_stream, u2_buffer, sizeof u2_buffer);
     if (u2_stream == nullptr) {
         open_failed("create", u2_name.c_str());
         return;
     }
-    std::setvbuf(u2_stream, u2_buffer, _IOFBF, sizeof u2_buffer);
 
     current_file = name;
     reset_for_file();
