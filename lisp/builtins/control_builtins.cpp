@@ -318,7 +318,17 @@ inline Node *single_binding_symbol(Node *args) {
     Node *result = nullptr;
     while (body.value)
         result = eval_next_arg(&body.value);
-    close_binding_group(outer, mark);
+    // A body that ends normally leaves the stack as it found it, the one
+    // binding on top, which is undone straight; anything else takes the
+    // general way.
+    if (binding_top == mark + 1) [[likely]] {
+        binding_top = mark;
+        const Binding &binding = binding_stack[mark];
+        set_symbol_value(binding.symbol, binding.value);
+        pending_base = outer;
+    } else {
+        close_binding_group(outer, mark);
+    }
     return result;
 }
 
