@@ -55,7 +55,7 @@ bool apply_test(Node *item, Node *element, Node *test) {
     return matched;
 }
 
-void assign_symbol(Node *symbol, Node *value) {
+void assign_symbol_through_hook(Node *symbol, Node *value) {
     if (find_object_variable_hook && object_variables_visible()) {
         if (Node *cell = find_object_variable_hook(symbol)) {
             set_car(cell, value);

@@ -87,8 +87,17 @@ inline void no_more_args(Node *rest) {
 void test_keyword_args(Node **cursor, Node **test, bool *polarity);
 bool apply_test(Node *item, Node *element, Node *test);
 
-// The one way built-ins assign a variable (instance variables first).
-void assign_symbol(Node *symbol, Node *value);
+// The one way built-ins assign a variable (instance variables first).  While
+// the attention word is clear no method is running and no variable hook
+// stands without a self symbol, so no instance variable could take the
+// store: the value cell takes it straight.
+void assign_symbol_through_hook(Node *symbol, Node *value);
+inline void assign_symbol(Node *symbol, Node *value) {
+    if (evaluation_attention == ATTENTION_NONE) [[likely]]
+        set_symbol_value(symbol, value);
+    else
+        assign_symbol_through_hook(symbol, value);
+}
 
 // ---- The handlers, one per row of builtins.def --------------------------------
 #define BUILTIN(name, kind, handler, args) Node *handler(Node *args);

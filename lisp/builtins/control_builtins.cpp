@@ -269,15 +269,82 @@ namespace {
     return result;
 }
 
+// The symbol of a let or let* whose binding list is one binding of the usual
+// shape, (symbol form) with a symbol that is no keyword and a form that is
+// none, or NULL for every other form.  Either mode binds such a list the same
+// way: the form evaluated, then the binding in effect at once.  Nothing that
+// could fail is left to check, so the general walk would find no fault.
+inline Node *single_binding_symbol(Node *args) {
+    if (!is_cons(args))
+        return nullptr;
+    Node *bindings = args->car;
+    if (!is_cons(bindings) || bindings->cdr)
+        return nullptr;
+    Node *element = bindings->car;
+    if (!is_cons(element) || !is_cons(element->cdr) || is_keyword(element->cdr->car))
+        return nullptr;
+    Node *symbol = element->car;
+    if (!is_symbol(symbol) || is_keyword(symbol))
+        return nullptr;
+    return symbol;
+}
+
+// Such a let: the group opened as the general walk opens it, and left as its
+// commit leaves it (nothing pending, its base at the top).  The symbol is kept
+// in a cell while the form runs, which may cut the binding off its list, and
+// so is the list's cons: a form that adds bindings behind it leaves them to
+// the general walk, the first binding then made as that walk makes it.
+[[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, Node *symbol_node,
+                                                            bool parallel) {
+    ProtectCell body, cursor, symbol;
+    ProtectScope scope(body, cursor, symbol);
+    body.value = args->cdr;
+    cursor.value = args->car;
+    symbol.value = symbol_node;
+    Node *form = cursor.value->car->cdr->car;
+    long outer;
+    long mark = open_binding_group(outer);
+    Node *value = evaluate(form);
+    if (!cursor.value->cdr) [[likely]] {
+        bind_value(symbol.value, value);
+        pending_base = binding_top;
+    } else {
+        if (parallel)
+            bind_pending(symbol.value, value);
+        else
+            bind_value(symbol.value, value);
+        bind_variable_list(cursor.value->cdr, parallel);
+    }
+    Node *result = nullptr;
+    while (body.value)
+        result = eval_next_arg(&body.value);
+    // A body that ends normally leaves the stack as it found it, the one
+    // binding on top, which is undone straight; anything else takes the
+    // general way.
+    if (binding_top == mark + 1) [[likely]] {
+        binding_top = mark;
+        const Binding &binding = binding_stack[mark];
+        set_symbol_value(binding.symbol, binding.value);
+        pending_base = outer;
+    } else {
+        close_binding_group(outer, mark);
+    }
+    return result;
+}
+
 } // namespace
 
 // (let (binding...) form...): the forms with the variables bound at once
 Node *builtin_let(Node *args) {
+    if (Node *symbol = single_binding_symbol(args))
+        return eval_single_binding_let(args, symbol, true);
     return eval_let(args, true);
 }
 
 // (let* (binding...) form...): the forms with the variables bound in turn
 Node *builtin_let_star(Node *args) {
+    if (Node *symbol = single_binding_symbol(args))
+        return eval_single_binding_let(args, symbol, false);
     return eval_let(args, false);
 }
 

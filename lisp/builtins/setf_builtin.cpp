@@ -38,7 +38,8 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
 // on return: cursor keeps what is left of the place form (the forms
 // evaluated may change the place's list), symbol the symbol of get, which
 // may be reachable from nothing else (an uninterned symbol made on the spot).
-void store_into_place(Node *place, Node *value, ProtectCell &cursor, ProtectCell &symbol) {
+[[gnu::always_inline]] inline void store_into_place(Node *place, Node *value, ProtectCell &cursor,
+                                                    ProtectCell &symbol) {
     cursor.value = place;
     Node *accessor = next_arg_of_type(SYM, &cursor.value);
     if (accessor == get_symbol) {
@@ -70,6 +71,26 @@ void store_into_place(Node *place, Node *value, ProtectCell &cursor, ProtectCell
     cursor.value = nullptr;
 }
 
+// A setf of exactly one pair, the usual form: as the loop below takes it, with
+// the place's cell serving as the cursor through the place form once the
+// value is computed.  A value form that lengthens the setf form adds nothing:
+// the loop, too, has moved past the value form's cons before evaluating it.
+[[gnu::always_inline]] inline Node *setf_one_pair(Node *args) {
+    ProtectCell place, value, symbol;
+    ProtectScope scope(place, value, symbol);
+    place.value = next_arg(&args);
+    Node *value_form = next_arg(&args);
+    // The value is computed before any form of the place.
+    value.value = evaluate(value_form);
+    if (is_symbol(place.value))
+        assign_symbol(place.value, value.value);
+    else if (is_cons(place.value))
+        store_into_place(place.value, value.value, place, symbol);
+    else
+        lisp_error("bad place form");
+    return value.value;
+}
+
 } // namespace
 
 // (setf place value ...): assigns each value to its place, pairs left to
@@ -77,6 +98,8 @@ void store_into_place(Node *place, Node *value, ProtectCell &cursor, ProtectCell
 Node *builtin_setf(Node *args) {
     // The rest of the form is kept too: a value form may change the list
     // that holds the setf form.  cursor and symbol serve store_into_place.
+    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr)
+        return setf_one_pair(args);
     ProtectCell rest, place, value, cursor, symbol;
     ProtectScope scope(rest, place, value, cursor, symbol);
     rest.value = args;

@@ -64,6 +64,11 @@ const AttentionCase attention_cases[] = {
     {"do variable self",         "(list (do ((self o)) (t a)) a)",                          "(5 global)"},
     {"dolist variable self",     "(list (prog (r) (dolist (self (list o)) (setq r a)) (return r)) a)",
                                                                                             "(5 global)"},
+    // An assignment made once self is an object goes to the method's variable.
+    {"setq right after self is set",
+     "(list (progn (setq self o) (setq a 6) (setq self nil) a) (let ((self o)) a))",        "(global 6)"},
+    {"setf right after self is set",
+     "(list (progn (setf self o) (setf a 7) (setf self nil) a) (let ((self o)) a))",        "(global 7)"},
     {"dolist self past its end", "(list (dolist (self (list o) a)) a)",                     "(global global)"},
     // A jump out of an inner binding puts the object back in self.
     {"throw out of a let of self",

@@ -69,32 +69,46 @@ TEST_F(ControlTest, SequencingAndConditionals) {
 
 TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
     const ControlCase cases[] = {
-        {"(setq x 5) `(,(let ((x 1) (y x)) y) ,(let* ((x 1) (y x)) y) ,x)",               "(5 1 5)"                                    },
-        {"(let (a (b 2) (c 3 ignored)) `(,a ,b ,c))",                                     "(nil 2 3)"                                  },
-        {"(let ())",                                                                      "nil"                                        },
-        {"(let (a . b) a)",                                                               "nil"                                        },
-        {"(setq x 'g) (let ((x 1)) (setq x 2)) x",                                        "g"                                          },
+        {"(setq x 5) `(,(let ((x 1) (y x)) y) ,(let* ((x 1) (y x)) y) ,x)",               "(5 1 5)"    },
+        {"(let (a (b 2) (c 3 ignored)) `(,a ,b ,c))",                                     "(nil 2 3)"  },
+        {"(let ())",                                                                      "nil"        },
+        {"(let (a . b) a)",                                                               "nil"        },
+        {"(setq x 'g) (let ((x 1)) (setq x 2)) x",                                        "g"          },
  // Initial forms run left to right, before any variable is bound.
         {"(setq log nil)"
-         "(let ((a (setq log `(a ,@log))) (b (setq log `(b ,@log)))) `(,a ,b))", "((a) (b a))"                                },
+         "(let ((a (setq log `(a ,@log))) (b (setq log `(b ,@log)))) `(,a ,b))", "((a) (b a))"},
  // A symbol named twice: the last value holds, the outer value comes back.
-        {"(setq x 0) `(,(let ((x 1) (x 2)) x) ,x)",                                       "(2 0)"                                      },
-        {"(setq x 0) `(,(let* ((x 1) (x 2)) x) ,x)",                                      "(2 0)"                                      },
-        {"(setq x 0) `(,(prog ((x 1) (x 2)) (return x)) ,x)",                             "(2 0)"                                      },
+        {"(setq x 0) `(,(let ((x 1) (x 2)) x) ,x)",                                       "(2 0)"      },
+        {"(setq x 0) `(,(let* ((x 1) (x 2)) x) ,x)",                                      "(2 0)"      },
+        {"(setq x 0) `(,(prog ((x 1) (x 2)) (return x)) ,x)",                             "(2 0)"      },
  // A let run by an initial form binds at once while the outer bindings wait.
-        {"(setq a 0 b 0) `(,(let ((a 1) (b (let ((a 2)) a))) `(,a ,b)) ,a ,b)",           "((1 2) 0 0)"                                },
+        {"(setq a 0 b 0) `(,(let ((a 1) (b (let ((a 2)) a))) `(,a ,b)) ,a ,b)",           "((1 2) 0 0)"},
  // An initial form that adds a binding to its own list: the new one is made too.
         {"(setq f (list 'let (list (list 'a '(progn (rplacd (cadr f) (list '(b 2))) 1)))"
          " '(list a b)))"
-         "(eval f)",                                                             "(1 2)"                                      },
-        {"(let ((x)) x)",                                                                 "error: too few arguments - (let ((x)) x)"   },
-        {"(let (nil) 1)",                                                                 "error: bad binding - (let (nil) 1)"         },
-        {"(let (5) 1)",                                                                   "error: bad binding - (let (5) 1)"           },
-        {"(let ((1 2)) 3)",                                                               "error: bad argument type - (let ((1 2)) 3)" },
-        {"(let ((:k 2)) 3)",                                                              "error: too few arguments - (let ((:k 2)) 3)"},
-        {"(let 5 1)",                                                                     "error: bad argument type - (let 5 1)"       },
-        {"(let)",                                                                         "error: too few arguments - (let)"           },
-        {"(setq x 'g) (let ((x 1) (y (quote))) x)",                                       "error: too few arguments - (quote)"         },
+         "(eval f)",                                                             "(1 2)"      },
+ // The same from a list of one binding: let's added one sees the outer value, let*'s the new
+  // one.
+        {"(setq a 0) (setq f (list 'let (list (list 'a '(progn (rplacd (cadr f) (list '(b a))) 1)))"
+         " '(list a b)))"
+         "`(,(eval f) ,a)",                                                      "((1 0) 0)"  },
+        {"(setq a 0) (setq f (list 'let* (list (list 'a '(progn (rplacd (cadr f) (list '(b a))) "
+         "1)))"
+         " '(list a b)))"
+         "`(,(eval f) ,a)",                                                                                "((1 1) 0)"                                                                             },
+        {"(setq x 'g) `(,(let ((x 1 ignored)) x) ,(let* ((x 2)) (setq x 3) x) ,x)",                                                                               "(1 3 g)"},
+        {"(let ((x 1)))",                                                                               "nil"                                                                                                                                       },
+        {"(let ((x :k)) x)",                                                                               "error: too few arguments - (let ((x :k)) x)"},
+        {"(let* ((:k 2)) 3)",                                                                               "error: too few arguments - (let* ((:k 2)) 3)"                                                                                                                                      },
+        {"(let* ((1 2)) 3)",                                                                               "error: bad argument type - (let* ((1 2)) 3)"},
+        {"(let ((x)) x)",                                                                               "error: too few arguments - (let ((x)) x)"                                                                                                                                         },
+        {"(let (nil) 1)",                                                                               "error: bad binding - (let (nil) 1)"},
+        {"(let (5) 1)",                                                                               "error: bad binding - (let (5) 1)"                                                                                                                                           },
+        {"(let ((1 2)) 3)",                                                                               "error: bad argument type - (let ((1 2)) 3)"},
+        {"(let ((:k 2)) 3)",                                                                               "error: too few arguments - (let ((:k 2)) 3)"                                                                                                                                          },
+        {"(let 5 1)",                                                                               "error: bad argument type - (let 5 1)"},
+        {"(let)",                                                                               "error: too few arguments - (let)"                                                                                                                                              },
+        {"(setq x 'g) (let ((x 1) (y (quote))) x)",                                                                               "error: too few arguments - (quote)"},
     };
     check(cases);
     // After the error in the middle of the binding list nothing is left bound.

@@ -52,6 +52,12 @@ TEST_F(SetfTest, Table) {
         {"(setf (get 'a 1) 'red)",     "error: bad argument type - (setf (get (quote a) 1) (quote red))"},
         {"(setf (get 1 'p) 'red)",     "error: bad argument type - (setf (get 1 (quote p)) (quote red))"},
         {"(setf (get 'a 'b 'c) 1)",    "error: too many arguments - (setf (get (quote a) (quote b) (quote c)) 1)"},
+        // The place form is read once the value is computed; pairs the value
+        // form adds behind itself are not taken.
+        {"(setq c (list 1 2) f (list 'setf (list 'car 'c) '(progn (rplaca (cadr f) 'cdr) 9)))"
+         "(eval f) c",                              "(1 . 9)"},
+        {"(setq y 0 f (list 'setf 'x '(progn (rplacd (cddr f) (list 'y 2)) 1)))"
+         "`(,(eval f) ,x ,y)",                      "(1 1 0)"},
         // The value form's own error comes before any test of the place.
         {"(setf 5 (+ 1 nil))",         "error: bad argument type - (+ 1 nil)"},
     };
