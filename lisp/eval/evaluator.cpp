@@ -100,7 +100,8 @@ namespace {
     // they are not recorded there.
     if (form->tag != SYM)
         return form;
-    if (!object_variables_visible()) {
+    // The attention word ATTENTION_METHOD says self is an object.
+    if (evaluation_attention != ATTENTION_METHOD && !object_variables_visible()) {
         if (form->value != unbound_marker)
             return form->value;
     } else if (quiet_method_symbol_hook) {

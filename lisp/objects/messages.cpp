@@ -7,6 +7,7 @@
 #include "eval/argument_lists.h"
 #include "eval/eval.h"
 #include "objects/objects.h"
+#include "objects/views.h"
 
 namespace orvel {
 
@@ -33,7 +34,29 @@ inline bool read_quoted_form(Node *form, Node **value) {
     Node *rest = form->cdr;
     if (!reads_as_quote(quote_symbol, rest))
         return false;
-    if (!known_no_object_variable(quote_symbol))
+    if (!known_no_quote_variable())
+        return false;
+    check_native_stack();
+    *value = rest->car;
+    return true;
+#endif
+}
+
+// read_quoted_form for a form read right after another one was read so
+// (the selector of the same send), with nothing run in between: the eval
+// hook, the value of quote and the variables the running method sees are
+// as they were then, and only the interrupt flag, the form itself and the
+// native stack are looked at again.
+inline bool read_next_quoted_form(Node *form, Node **value) {
+#ifdef ORVEL_FUZZ
+    (void)form;
+    (void)value;
+    return false;
+#else
+    if (!is_cons(form) || form->car != quote_symbol || interrupt_requested)
+        return false;
+    Node *rest = form->cdr;
+    if (!is_cons(rest) || rest->cdr || is_keyword(rest->car))
         return false;
     check_native_stack();
     *value = rest->car;
@@ -65,26 +88,6 @@ Node *evaluate_method_arguments(Node *forms) {
 }
 
 } // namespace
-
-Node *send_message(Node *object, Node *arg_forms) {
-    ProtectCell receiver, forms;
-    ProtectScope scope(receiver, forms);
-    receiver.value = object;
-    forms.value = arg_forms;
-    // A selector written (quote name) is taken as it is; every other selector
-    // form is evaluated, and its faults reported, as any argument's.
-    Node *selector;
-    if (is_cons(forms.value) && read_quoted_form(forms.value->car, &selector) &&
-        is_symbol(selector)) {
-        forms.value = forms.value->cdr;
-    } else {
-        selector = eval_next_arg_of_type(SYM, &forms.value);
-    }
-    Node *entry = find_method(receiver.value, selector);
-    if (!entry)
-        lisp_error("no method for this message");
-    return execute_method(receiver.value, entry, forms.value);
-}
 
 namespace {
 
@@ -170,10 +173,16 @@ struct RememberedMethod {
     unsigned generation; // valid while it equals lookup_generation
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
+    VariableView *view;  // the view the method's latest run used, or nil
 };
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
 RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
+// The sets that took a lookup in generation sets_generation, one bit each,
+// so that the collector's check looks at those alone (stale bits after the
+// count wraps only make it look at more).
+std::uint64_t sets_in_use[METHOD_SETS / 64];
+unsigned sets_generation = 0;
 
 inline RememberedMethod *method_set(Node *cls, Node *selector) {
     std::uint64_t bits = reinterpret_cast<std::uintptr_t>(selector) * 0x9E3779B97F4A7C15ULL ^
@@ -194,21 +203,40 @@ namespace {
 [[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class};
+    set[0] = {cls, selector, lookup_generation, entry, found_class, nullptr};
+    if (sets_generation != lookup_generation) {
+        for (std::uint64_t &bits : sets_in_use)
+            bits = 0;
+        sets_generation = lookup_generation;
+    }
+    auto index = static_cast<unsigned>(set - remembered_methods) / METHOD_WAYS;
+    sets_in_use[index / 64] |= std::uint64_t{1} << index % 64;
     note_lookup_remembered();
     return entry;
 }
 
 } // namespace
 
-Node *lookup_method(Node *cls, Node *selector) {
+namespace {
+
+// lookup_method, giving the remembered lookup in *memo.
+inline Node *lookup_method_memo(Node *cls, Node *selector, RememberedMethod **memo) {
     RememberedMethod *set = method_set(cls, selector);
     for (unsigned way = 0; way < METHOD_WAYS; ++way)
         if (method_matches(set[way], cls, selector)) {
             found_class = set[way].found_class;
+            *memo = &set[way];
             return set[way].entry;
         }
+    *memo = set;
     return walk_and_remember_method(set, cls, selector);
+}
+
+} // namespace
+
+Node *lookup_method(Node *cls, Node *selector) {
+    RememberedMethod *memo;
+    return lookup_method_memo(cls, selector, &memo);
 }
 
 bool method_lookup_is_remembered(Node *cls, Node *selector) {
@@ -225,13 +253,20 @@ void clear_remembered_methods() {
 }
 
 bool remembered_methods_reach_unmarked() {
-    for (const RememberedMethod &memo : remembered_methods) {
-        if (memo.generation != lookup_generation)
-            continue;
-        for (Node *n : {memo.cls, memo.selector, memo.entry, memo.found_class})
-            if (n && !node_is_marked(n))
-                return true;
-    }
+    if (sets_generation != lookup_generation)
+        return false;
+    for (unsigned word = 0; word < METHOD_SETS / 64; ++word)
+        for (std::uint64_t bits = sets_in_use[word]; bits; bits &= bits - 1) {
+            unsigned index = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+            for (unsigned way = 0; way < METHOD_WAYS; ++way) {
+                const RememberedMethod &memo = remembered_methods[index * METHOD_WAYS + way];
+                if (memo.generation != lookup_generation)
+                    continue;
+                for (Node *n : {memo.cls, memo.selector, memo.entry, memo.found_class})
+                    if (n && !node_is_marked(n))
+                        return true;
+            }
+        }
     return false;
 }
 
@@ -263,6 +298,233 @@ bool bind_plain_method_formals(Node *formals, Node *values) {
 
 } // namespace
 
+namespace {
+
+// The remembered lookup of selector from cls, without a walk: true, with
+// *entry and found_class as lookup_method leaves them and the lookup in
+// *memo, when it is remembered.
+inline bool remembered_method(Node *cls, Node *selector, Node **entry, RememberedMethod **memo) {
+    RememberedMethod *set = method_set(cls, selector);
+    for (unsigned way = 0; way < METHOD_WAYS; ++way)
+        if (method_matches(set[way], cls, selector)) {
+            found_class = set[way].found_class;
+            *entry = set[way].entry;
+            *memo = &set[way];
+            return true;
+        }
+    return false;
+}
+
+// A value stored into self as set_symbol_value stores it.  While the
+// attention word is ATTENTION_METHOD nothing but self needs attention (a
+// hook or an interrupt makes the word ATTENTION_FULL at once), so an object
+// stored there changes nothing else (see note_object_store) and anything
+// else makes the word ATTENTION_NONE, as refresh_evaluation_attention then
+// finds, unless an interrupt is pending; otherwise the store takes the
+// usual way.
+inline void store_self(Node *value) {
+    if (evaluation_attention == ATTENTION_METHOD) {
+        self_symbol->value = value;
+        if (!is_object(value)) {
+            evaluation_attention = ATTENTION_NONE;
+            if (interrupt_requested)
+                evaluation_attention = ATTENTION_FULL;
+        }
+    } else if (evaluation_attention == ATTENTION_FULL && is_object(value)) {
+        self_symbol->value = value;
+    } else {
+        set_symbol_value(self_symbol, value);
+    }
+}
+
+// A method (formals . body) with no formals, sent without argument forms:
+// nothing runs, and no formal is checked, before its bindings take effect,
+// so self and msgclass (method_class, the class in which it was found) are
+// bound at once, as commit_pending would leave them.  The body's forms are
+// kept in a cell of this call while they run; evaluate keeps the running
+// form.  The caller keeps the entry.  The bindings are undone in place when
+// they are the newest, as they are unless the body left others.  With the
+// method's remembered lookup, whose view_hint field keeps the view the run
+// before used, the view of its reads is made current before the body runs.
+[[gnu::always_inline]] inline Node *
+run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableView **view_hint) {
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    while (binding_capacity - binding_top < 2)
+        grow_binding_stack();
+    Binding *bindings = &binding_stack[binding_top];
+    bindings[0] = {self_symbol, self_symbol->value, false};
+    bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
+    binding_top += 2;
+    pending_base = binding_top;
+    store_self(receiver);
+    set_symbol_value(msgclass_symbol, method_class);
+    if (view_hint)
+        enter_method_view(view_hint, receiver->obj_class, method_class);
+    Node *forms = entry->cdr->cdr;
+    Node *result = nullptr;
+    if (is_cons(forms) && !forms->cdr) {
+        // A body of one form: nothing is left to keep once it runs.  It is
+        // read as next_arg reads it.
+        Node *form = forms->car;
+        if (is_keyword(form))
+            report_too_few_arguments();
+        result = evaluate(form);
+    } else {
+        ProtectCell body;
+        ProtectScope scope(body);
+        body.value = forms;
+        while (body.value)
+            result = eval_next_arg(&body.value);
+    }
+    if (binding_top == mark + 2) {
+        // The two bindings made here, newest first, as unbind_to undoes them.
+        binding_top = mark;
+        bindings = &binding_stack[mark];
+        set_symbol_value(msgclass_symbol, bindings[1].value);
+        store_self(bindings[0].value);
+    } else {
+        unbind_to(mark);
+    }
+    pending_base = outer_pending;
+    return result;
+}
+
+// The isnew message sent to the result of a new method, with the argument
+// forms of new, evaluated once more.
+Node *send_isnew(Node *result, Node *arg_forms) {
+    // Something other than an object (a new method answered by a class may
+    // return anything) has no methods at all.
+    Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
+    if (!isnew_entry)
+        lisp_error("no method for the isnew message");
+    return execute_method(result, isnew_entry, arg_forms);
+}
+
+// Room the native stack keeps below a sendsuper that runs the method it
+// finds without frames of its own (see plain_superclass_method): far more
+// than the frames down to the method's own check of the stack, which then
+// never reports where sendsuper's bindings would be missing.
+constexpr std::uintptr_t SENDSUPER_STACK_ROOM = 64 * 1024;
+
+// For (self 'sendsuper 'name) in a method found in method_class: the entry
+// of the method send_to_superclass would run, when that is a method with no
+// formals and the whole way to it is known to report nothing: the
+// superclass read in place, the lookup remembered, the method no new (whose
+// isnew send comes where sendsuper's bindings are in effect) and the native
+// stack far from its limit.  Then nothing the method does can tell whether
+// the bindings of self and msgclass for sendsuper itself took effect: they
+// are replaced by the method's own at once and put back when it ends.  Nil
+// otherwise, and the message takes the usual path.  Sets found_class.
+Node *plain_superclass_method(Node *object, Node *selector, Node *method_class,
+                              RememberedMethod **memo) {
+    if (!is_object(method_class))
+        method_class = object->obj_class;
+    if (!is_object(method_class) || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) <
+                                        stack_limit_address + SENDSUPER_STACK_ROOM)
+        return nullptr;
+    Node *cell = method_class->obj_ivals;
+    for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
+        cell = cell->cdr;
+    if (!is_cons(cell) || !cell->car)
+        return nullptr;
+    Node *entry = nullptr;
+    if (!remembered_method(cell->car, selector, &entry, memo) || !entry || entry->car == new_symbol)
+        return nullptr;
+    Node *method = entry->cdr;
+    return is_cons(method) && !method->car ? entry : nullptr;
+}
+
+// A send of sendsuper, a built-in method, with one argument form.
+inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
+    return method && method->tag == SUBR && method->handler == method_object_sendsuper &&
+           is_cons(arg_forms) && !arg_forms->cdr;
+}
+
+// (self 'sendsuper 'name) reaching a plain method (see
+// plain_superclass_method).  execute_method would make the bindings of self
+// and msgclass for sendsuper pending while the argument form is read, and
+// in effect before the method is looked up and run; the method replaces
+// them at once and puts them back when it ends, so they are made only for
+// the isnew send of a method that has become new meanwhile, and the
+// receiver and the class they hold are kept in cells meanwhile.  The
+// binding stack is made room for where the pending bindings would make it.
+// False, with nothing changed, when the message takes the usual path.
+[[gnu::noinline]] bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
+                                           bool selector_quoted, Node **result) {
+    ProtectCell message, forms, plain, object, sender_found;
+    ProtectScope scope(message, forms, plain, object, sender_found);
+    message.value = entry;
+    forms.value = arg_forms;
+    object.value = receiver;
+    sender_found.value = found_class;
+    while (binding_capacity - binding_top < 2)
+        grow_binding_stack();
+    Node *selector;
+    RememberedMethod *memo;
+    // sender_class: msgclass as it is before sendsuper's bindings.
+    bool quoted = selector_quoted ? read_next_quoted_form(arg_forms->car, &selector)
+                                  : read_quoted_form(arg_forms->car, &selector);
+    if (!quoted || !is_symbol(selector) ||
+        !(plain.value =
+              plain_superclass_method(receiver, selector, msgclass_symbol->value, &memo))) {
+        // The usual path binds msgclass to the class in which sendsuper was
+        // found, which a remembered lookup of the method above has replaced.
+        found_class = sender_found.value;
+        return false;
+    }
+    Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->view);
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    if (plain.value->car == new_symbol && value) {
+        // As commit_pending would put the two bindings in effect.
+        while (binding_capacity - binding_top < 2)
+            grow_binding_stack();
+        Binding *bindings = &binding_stack[binding_top];
+        bindings[0] = {self_symbol, self_symbol->value, false};
+        bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
+        binding_top += 2;
+        pending_base = binding_top;
+        set_symbol_value(msgclass_symbol, sender_found.value);
+        set_symbol_value(self_symbol, object.value);
+        value = send_isnew(value, nullptr);
+    }
+    close_binding_group(outer_pending, mark);
+    if (message.value->car == new_symbol && value)
+        value = send_isnew(value, forms.value);
+    *result = value;
+    return true;
+}
+
+// The general path of execute_method.
+[[gnu::noinline]] Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms);
+
+// execute_method, compiled into send_message: a plain method with no
+// argument forms runs in this frame.  selector_quoted: the send's selector
+// form was just read by read_quoted_form, and nothing has run since.
+[[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
+                                               bool selector_quoted, VariableView **view_hint) {
+    check_native_stack();
+    Node *plain = entry->cdr;
+    if (!arg_forms && is_cons(plain) && !plain->car) {
+        ProtectCell message;
+        ProtectScope scope(message);
+        message.value = entry;
+        Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
+        if (message.value->car == new_symbol && result)
+            result = send_isnew(result, nullptr);
+        return result;
+    }
+    if (is_sendsuper_of_one_form(plain, arg_forms)) {
+        Node *result;
+        if (run_plain_sendsuper(receiver, entry, arg_forms, selector_quoted, &result))
+            return result;
+    }
+    return execute_general_method(receiver, entry, arg_forms);
+}
+
+} // namespace
+
 // The argument forms are evaluated while the new bindings of self and msgclass
 // are still pending, so they see the sender's self and variables.  For new,
 // the result is then sent isnew with the same forms, evaluated once more.
@@ -273,7 +535,12 @@ bool bind_plain_method_formals(Node *formals, Node *values) {
 // given back when the body has run; a built-in method takes a heap list,
 // which it may keep (sendsuper passes part of it on).
 Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
-    check_native_stack();
+    return run_method(receiver, entry, arg_forms, false, nullptr);
+}
+
+namespace {
+
+Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms) {
     ProtectCell message, method, forms, values;
     ProtectScope scope(message, method, forms, values);
     message.value = entry;
@@ -309,9 +576,9 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         if (method.value->handler == method_object_sendsuper && is_cons(forms.value) &&
             !forms.value->cdr && read_quoted_form(forms.value->car, &selector) &&
             is_symbol(selector)) {
-            commit_pending();
             // sender_class: the newest binding in effect is that of msgclass
             // just made.
+            commit_pending();
             Node *object = method_receiver();
             result =
                 send_to_superclass(object, selector, nullptr, binding_stack[binding_top - 1].value);
@@ -348,15 +615,45 @@ Node *execute_method(Node *receiver, Node *entry, Node *arg_forms) {
         }
     }
     close_binding_group(outer_pending, mark);
-    if (message.value->car == new_symbol && result) {
-        // Something other than an object (a new method answered by a class
-        // may return anything) has no methods at all.
-        Node *isnew_entry = is_object(result) ? find_method(result, isnew_symbol) : nullptr;
-        if (!isnew_entry)
-            lisp_error("no method for the isnew message");
-        result = execute_method(result, isnew_entry, forms.value);
-    }
+    if (message.value->car == new_symbol && result)
+        result = send_isnew(result, forms.value);
     return result;
+}
+
+} // namespace
+
+namespace {
+
+// A send whose selector form is evaluated, and its faults reported, as any
+// argument's.  Out of line, so that a send with a quoted selector keeps a
+// short frame.
+[[gnu::noinline]] Node *send_with_evaluated_selector(Node *object, Node *arg_forms) {
+    ProtectCell receiver, forms;
+    ProtectScope scope(receiver, forms);
+    receiver.value = object;
+    forms.value = arg_forms;
+    Node *selector = eval_next_arg_of_type(SYM, &forms.value);
+    Node *entry = find_method(receiver.value, selector);
+    if (!entry)
+        lisp_error("no method for this message");
+    return execute_method(receiver.value, entry, forms.value);
+}
+
+} // namespace
+
+Node *send_message(Node *object, Node *arg_forms) {
+    // A selector written (quote name) is taken as it is: reading it and
+    // looking the method up allocate nothing and run nothing, and from there
+    // on execute_method keeps the receiver and the forms.
+    Node *selector;
+    if (is_cons(arg_forms) && read_quoted_form(arg_forms->car, &selector) && is_symbol(selector)) {
+        RememberedMethod *memo;
+        Node *entry = lookup_method_memo(object->obj_class, selector, &memo);
+        if (!entry)
+            lisp_error("no method for this message");
+        return run_method(object, entry, arg_forms->cdr, true, &memo->view);
+    }
+    return send_with_evaluated_selector(object, arg_forms);
 }
 
 // A built-in method runs right after execute_method has put its bindings in

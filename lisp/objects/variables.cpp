@@ -5,6 +5,7 @@
 
 #include "eval/eval.h"
 #include "objects/objects.h"
+#include "objects/views.h"
 
 namespace orvel {
 
@@ -104,15 +105,6 @@ inline bool read_count_quietly(Node *value, int *count) {
     return true;
 }
 
-// What a lookup found: nothing, the instance value at index of the object,
-// or the class variable at index of class cls.
-enum FoundKind : int { FOUND_NOTHING, FOUND_INSTANCE_VALUE, FOUND_CLASS_VARIABLE };
-struct Found {
-    FoundKind kind;
-    int index;
-    Node *cls;
-};
-
 // Walks the object's class chain from its own class up, subtracting each
 // class's count from the object's total, so that at each class a is the index
 // of that class's first instance variable.  Only from the class in which the
@@ -179,40 +171,22 @@ struct RememberedLookup {
 constexpr unsigned LOOKUP_SETS = 256; // a power of two
 constexpr unsigned LOOKUP_WAYS = 2;
 RememberedLookup remembered[LOOKUP_SETS * LOOKUP_WAYS];
+// The generation in which a lookup was last remembered in the table (a
+// stale value after the count wraps only makes the check look through it).
+unsigned single_lookup_generation = 0;
 
-// ---- Views of a method's variables ------------------------------------------
-// What every lookup of one running method finds, taken in one walk: for an
-// object class and a method class, each name the lookups match, once, in
-// the order the walk meets it (so its first place wins), with what its
-// lookup finds; a name not in the view finds nothing.  The walk reads and
-// marks every value and name any lookup of the pair would, so a view is
-// forgotten with the remembered lookups.  Where some lookup of the pair
-// would report a fault (a class that is no class, a bad count, a count that
-// runs out, a chain that loops), or the names are more than a view holds,
-// the view is incomplete and the lookups of the pair are remembered one by
-// one as above, which reports the faults as always.
-constexpr int VIEW_NAMES_MAX = 12;
-constexpr int VIEW_LIST_MAX = 32; // conses of one name list a view reads; beyond it, incomplete
-struct VariableView {
-    Node *object_class;
-    Node *method_class;
-    unsigned generation;     // valid while it equals lookup_generation
-    bool complete;           // names holds every name the lookups can match
-    int count;               // names in use
-    std::uint64_t name_bits; // name_bit of every name: a name whose bit is clear is not there
-    Node *names[VIEW_NAMES_MAX];
-    Found found[VIEW_NAMES_MAX];
-};
+constexpr int VIEW_LIST_MAX = 32;  // conses of one name list a view reads; beyond it, incomplete
 constexpr unsigned VIEW_SETS = 32; // a power of two
 constexpr unsigned VIEW_WAYS = 2;
 VariableView views[VIEW_SETS * VIEW_WAYS];
-// The view the latest lookup used, tried first: the lookups of one method
-// run all come with the same pair.  The start-up value is valid for no
-// generation.
+// The start-up value of current_view, valid for no generation.
 VariableView no_view;
-VariableView *current_view = &no_view;
 
 } // namespace
+
+// The view the latest lookup used, tried first: the lookups of one method
+// run all come with the same pair.
+VariableView *current_view = &no_view;
 
 unsigned lookup_generation = 1;
 bool lookups_remembered = false;
@@ -243,7 +217,11 @@ void check_lookups_after_marking() {
         forget_lookups();
         return;
     }
+    // Lookups remembered one by one are rare while views are complete: the
+    // table is looked through only when one was made in this generation.
     for (const RememberedLookup &entry : remembered) {
+        if (single_lookup_generation != lookup_generation)
+            break;
         if (entry.generation != lookup_generation)
             continue;
         for (Node *n : {entry.object_class, entry.method_class, entry.symbol, entry.found.cls})
@@ -290,6 +268,7 @@ inline bool lookup_matches(const RememberedLookup &entry, Node *cls, Node *metho
     Found found = walk_class_chain(cls, method_class, symbol);
     set[1] = set[0];
     set[0] = {cls, method_class, symbol, lookup_generation, found};
+    single_lookup_generation = lookup_generation;
     note_lookup_remembered();
     return found;
 }
@@ -322,8 +301,9 @@ inline Node *found_cell_quietly(Node *object, const Found &found) {
 
 // A bit of the 64 chosen by the symbol's address.
 inline std::uint64_t name_bit(Node *symbol) {
-    return std::uint64_t{1} << (reinterpret_cast<std::uintptr_t>(symbol) * 0x9E3779B97F4A7C15ULL >>
-                                58);
+    // Nodes lie 24 bytes apart, so the addresses shifted by 3 step by 3 and
+    // consecutive symbols take different bits.
+    return std::uint64_t{1} << (reinterpret_cast<std::uintptr_t>(symbol) >> 3 & 63);
 }
 
 // What a complete view finds for symbol; nil for nothing.
@@ -397,11 +377,6 @@ inline VariableView *view_set(Node *cls, Node *method_class) {
     return &views[(bits >> 40) % VIEW_SETS * VIEW_WAYS];
 }
 
-inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
-    return view.generation == lookup_generation && view.object_class == cls &&
-           view.method_class == method_class;
-}
-
 // A view made for the pair in its set, pushing the older view there out;
 // it becomes the current view.  The walk allocates nothing and reports
 // nothing.  Out of line, so that finding a view saves no registers.
@@ -414,8 +389,20 @@ inline bool view_matches(const VariableView &view, Node *cls, Node *method_class
     view.count = 0;
     view.name_bits = 0;
     view.complete = walk_for_view(view, cls, method_class);
+    view.quote_free = view.complete && !view_lookup(view, quote_symbol);
     note_lookup_remembered();
     return current_view = &view;
+}
+
+// The view of the pair in the table, or a new one, when it is not the
+// current one.
+inline VariableView *other_view_of(Node *cls, Node *method_class) {
+    VariableView *set = view_set(cls, method_class);
+    if (view_matches(set[0], cls, method_class))
+        return current_view = &set[0];
+    if (view_matches(set[1], cls, method_class))
+        return current_view = &set[1];
+    return make_view(set, cls, method_class);
 }
 
 // The view of the pair: the current one, one in the table, or a new one.
@@ -458,33 +445,52 @@ inline Node *variable_cell(Node *object, Node *symbol) {
 
 } // namespace
 
+namespace {
+
+// variable_cell when the current view is not the pair's, or is incomplete.
+// Out of line, so that a lookup in the current view saves no registers.
+[[gnu::noinline]] Node *variable_cell_out_of_line(Node *object, Node *symbol) {
+    return variable_cell(object, symbol);
+}
+
+} // namespace
+
 Node *find_object_variable(Node *symbol) {
     Node *self = self_symbol->value;
     if (!is_object(self))
         return nullptr;
-    return variable_cell(self, symbol);
+    const VariableView *view = current_view;
+    if (!view_matches(*view, self->obj_class, msgclass_symbol->value) || !view->complete)
+        return variable_cell_out_of_line(self, symbol);
+    const Found *found = view_lookup(*view, symbol);
+    if (!found)
+        return nullptr;
+    if (Node *cell = found_cell_quietly(self, *found))
+        return cell;
+    return variable_cell_out_of_line(self, symbol);
 }
 
-Node *quiet_method_symbol_value(Node *symbol) {
-    Node *self = self_symbol->value;
-    if (is_object(self)) {
-        const VariableView *view = view_of(self->obj_class, msgclass_symbol->value);
-        if (view->complete) {
-            const Found *found = view_lookup(*view, symbol);
-            if (!found) {
-                return symbol->value; // unbound_marker when unbound
-            } else if (Node *cell = found_cell_quietly(self, *found)) {
-                return cell->car;
-            }
-        }
-    }
+namespace {
+
+// quiet_method_symbol_value in a complete view.
+inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *symbol) {
+    const Found *found = view_lookup(view, symbol);
+    if (!found)
+        return symbol->value; // unbound_marker when unbound
+    if (Node *cell = found_cell_quietly(self, *found))
+        return cell->car;
     return unbound_marker;
 }
 
-bool known_no_object_variable(Node *symbol) {
-    Node *self = self_symbol->value;
-    if (!is_object(self))
-        return true;
+// quiet_method_symbol_value when the current view is not the pair's.  Out
+// of line, so that a read in the current view saves no registers.
+[[gnu::noinline]] Node *quiet_value_in_other_view(Node *self, Node *symbol) {
+    const VariableView *view = other_view_of(self->obj_class, msgclass_symbol->value);
+    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+}
+
+// known_no_object_variable inside a method, out of line for the same reason.
+[[gnu::noinline]] bool known_no_variable_in_method(Node *self, Node *symbol) {
     Node *cls = self->obj_class;
     Node *method_class = msgclass_symbol->value;
     const VariableView *view = view_of(cls, method_class);
@@ -495,6 +501,32 @@ bool known_no_object_variable(Node *symbol) {
         if (lookup_matches(set[way], cls, method_class, symbol))
             return set[way].found.kind == FOUND_NOTHING;
     return false;
+}
+
+} // namespace
+
+Node *quiet_method_symbol_value(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return unbound_marker;
+    const VariableView *view = current_view;
+    if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
+        return quiet_value_in_other_view(self, symbol);
+    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+}
+
+VariableView *prepare_method_view(Node *cls, Node *method_class) {
+    return other_view_of(cls, method_class);
+}
+
+bool known_no_object_variable(Node *symbol) {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return true;
+    const VariableView *view = current_view;
+    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->complete)
+        return !view_lookup(*view, symbol);
+    return known_no_variable_in_method(self, symbol);
 }
 
 Node *find_variable_cell(Node *object, Node *symbol) {

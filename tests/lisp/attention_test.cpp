@@ -86,6 +86,20 @@ const AttentionCase attention_cases[] = {
      "(A 'answer 'hook '() '((setq *evalhook* h) (1+ a))) (o 'hook)",              "(hooked (1+ a))"},
     {"method entered under a hook",
      "(A 'answer 'geta '() '((1+ a))) (setq sel 'geta) (evalhook '(o sel) h nil)", "(hooked (1+ a))"},
+    // A send binds self for its method and puts it back; sendsuper's method
+    // likewise, the second time with its lookup remembered.
+    {"after a send",             "(A 'answer 'geta '() '(a)) (list (o 'geta) a)",           "(5 global)"},
+    {"after a send inside a method",
+     "(setq p (A 'new 7)) (A 'answer 'geta '() '(a)) (A 'answer 'both '(q) '((list (q 'geta) a)))"
+     "(list (o 'both p) a)",                                                        "((7 5) global)"},
+    {"after a sendsuper",
+     "(setq B (Class 'new A)) (A 'answer 'geta '() '(a))"
+     "(B 'answer 'geta '() '((list (self 'sendsuper 'geta) a)))"
+     "(setq b (B 'new 3)) (list (b 'geta) (b 'geta) a)",                            "((3 3) (3 3) global)"},
+    {"hook set in a method reached by sendsuper",
+     "(setq B (Class 'new A) flag nil) (A 'answer 'hook '() '((if flag (setq *evalhook* h)) 1))"
+     "(B 'answer 'hook '() '((self 'sendsuper 'hook) (1+ a))) (setq b (B 'new 2))"
+     "(b 'hook) (setq flag t) (b 'hook)",                                           "(hooked (1+ a))"},
 };
 // clang-format on
 

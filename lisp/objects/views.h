@@ -1,0 +1,79 @@
+// Views of the variables a running method sees (variables.cpp), shared with the sending of
+// messages, which keeps with each remembered method lookup the view its method runs used last.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/objects.h"
+
+namespace orvel {
+
+// What a lookup found: nothing, the instance value at index of the object,
+// or the class variable at index of class cls.
+enum FoundKind : int { FOUND_NOTHING, FOUND_INSTANCE_VALUE, FOUND_CLASS_VARIABLE };
+struct Found {
+    FoundKind kind;
+    int index;
+    Node *cls;
+};
+
+// What every lookup of one running method finds, taken in one walk: for an
+// object class and a method class, each name the lookups match, once, in
+// the order the walk meets it (so its first place wins), with what its
+// lookup finds; a name not in the view finds nothing.  The walk reads and
+// marks every value and name any lookup of the pair would, so a view is
+// forgotten with the remembered lookups.  Where some lookup of the pair
+// would report a fault (a class that is no class, a bad count, a count that
+// runs out, a chain that loops), or the names are more than a view holds,
+// the view is incomplete and the lookups of the pair are remembered one by
+// one, which reports the faults as always.  Views live in a fixed table, so
+// a pointer to one stays a view (of some pair, or of none).
+constexpr int VIEW_NAMES_MAX = 12;
+struct VariableView {
+    Node *object_class;
+    Node *method_class;
+    unsigned generation;     // valid while it equals lookup_generation
+    bool complete;           // names holds every name the lookups can match
+    bool quote_free;         // complete, and quote is none of the names
+    int count;               // names in use
+    std::uint64_t name_bits; // name_bit of every name: a name whose bit is clear is not there
+    Node *names[VIEW_NAMES_MAX];
+    Found found[VIEW_NAMES_MAX];
+};
+
+// The view the reads of a method try first.
+extern VariableView *current_view;
+
+inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
+    return view.generation == lookup_generation && view.object_class == cls &&
+           view.method_class == method_class;
+}
+
+// Whether a method's variable hides the symbol quote, known at once in the
+// current view; known_no_object_variable answers otherwise.
+inline bool known_no_quote_variable() {
+    Node *self = self_symbol->value;
+    if (!is_object(self))
+        return true;
+    const VariableView *view = current_view;
+    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->quote_free)
+        return true;
+    return known_no_object_variable(quote_symbol);
+}
+
+// Makes the view of the pair current, making the view if there is none (its
+// walk reports nothing), and gives it.
+VariableView *prepare_method_view(Node *cls, Node *method_class);
+
+// A method about to run in an object of class cls, found in method_class:
+// the view its reads use made current at once, from *hint (the view kept
+// with its lookup) when that is still the pair's, else found and kept there.
+inline void enter_method_view(VariableView **hint, Node *cls, Node *method_class) {
+    VariableView *view = *hint;
+    if (view && view_matches(*view, cls, method_class))
+        current_view = view;
+    else
+        *hint = prepare_method_view(cls, method_class);
+}
+
+} // namespace orvel
