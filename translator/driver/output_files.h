@@ -8,9 +8,11 @@
 // outputs of about the same size.)  Every way a run can end cuts the file:
 // finishing it, an exit of the program (a fatal error), and the terminating
 // signals a user sends (hang-up, interrupt, quit, terminate), which then end
-// the program as before.  A file that is not a regular file, an empty one,
-// and one that is also the source or the other output of the same source
-// are opened as before, emptied at once.
+// the program as before.  (A run killed outright, which no program can
+// catch, leaves the rest of the old file after the bytes written.)  A file
+// that is not a regular file, an empty one, and one that is also the source
+// or the other output of the same source are opened as before, emptied at
+// once.
 #pragma once
 #include <cstddef>
 #include <cstdio>
