@@ -337,6 +337,19 @@ inline void store_self(Node *value) {
     }
 }
 
+// The bindings of self and msgclass, in effect at once on top of the stack
+// with the values they save, as commit_pending would leave them; the caller
+// stores the new values.
+[[gnu::always_inline]] inline void push_send_bindings() {
+    while (binding_capacity - binding_top < 2)
+        grow_binding_stack();
+    Binding *bindings = &binding_stack[binding_top];
+    bindings[0] = {self_symbol, self_symbol->value, false};
+    bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
+    binding_top += 2;
+    pending_base = binding_top;
+}
+
 // A method (formals . body) with no formals, sent without argument forms:
 // nothing runs, and no formal is checked, before its bindings take effect,
 // so self and msgclass (method_class, the class in which it was found) are
@@ -350,13 +363,7 @@ inline void store_self(Node *value) {
 run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableView **view_hint) {
     long outer_pending;
     long mark = open_binding_group(outer_pending);
-    while (binding_capacity - binding_top < 2)
-        grow_binding_stack();
-    Binding *bindings = &binding_stack[binding_top];
-    bindings[0] = {self_symbol, self_symbol->value, false};
-    bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
-    binding_top += 2;
-    pending_base = binding_top;
+    push_send_bindings();
     store_self(receiver);
     set_symbol_value(msgclass_symbol, method_class);
     if (view_hint)
@@ -380,7 +387,7 @@ run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableV
     if (binding_top == mark + 2) {
         // The two bindings made here, newest first, as unbind_to undoes them.
         binding_top = mark;
-        bindings = &binding_stack[mark];
+        const Binding *bindings = &binding_stack[mark];
         set_symbol_value(msgclass_symbol, bindings[1].value);
         store_self(bindings[0].value);
     } else {
@@ -478,13 +485,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     long mark = open_binding_group(outer_pending);
     if (plain.value->car == new_symbol && value) {
         // As commit_pending would put the two bindings in effect.
-        while (binding_capacity - binding_top < 2)
-            grow_binding_stack();
-        Binding *bindings = &binding_stack[binding_top];
-        bindings[0] = {self_symbol, self_symbol->value, false};
-        bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
-        binding_top += 2;
-        pending_base = binding_top;
+        push_send_bindings();
         set_symbol_value(msgclass_symbol, sender_found.value);
         set_symbol_value(self_symbol, object.value);
         value = send_isnew(value, nullptr);
