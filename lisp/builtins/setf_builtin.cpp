@@ -71,6 +71,19 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     cursor.value = nullptr;
 }
 
+// One place given its value: a symbol is assigned, a place form stored
+// into (cursor and symbol are the caller's cells for store_into_place), any
+// other place is a fault.
+[[gnu::always_inline]] inline void assign_place(Node *place, Node *value, ProtectCell &cursor,
+                                                ProtectCell &symbol) {
+    if (is_symbol(place))
+        assign_symbol(place, value);
+    else if (is_cons(place))
+        store_into_place(place, value, cursor, symbol);
+    else
+        lisp_error("bad place form");
+}
+
 // A setf of exactly one pair, the usual form: as the loop below takes it, with
 // the place's cell serving as the cursor through the place form once the
 // value is computed.  A value form that lengthens the setf form adds nothing:
@@ -82,12 +95,7 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     Node *value_form = next_arg(&args);
     // The value is computed before any form of the place.
     value.value = evaluate(value_form);
-    if (is_symbol(place.value))
-        assign_symbol(place.value, value.value);
-    else if (is_cons(place.value))
-        store_into_place(place.value, value.value, place, symbol);
-    else
-        lisp_error("bad place form");
+    assign_place(place.value, value.value, place, symbol);
     return value.value;
 }
 
@@ -107,12 +115,7 @@ Node *builtin_setf(Node *args) {
         place.value = next_arg(&rest.value);
         // The value is computed before any form of the place.
         value.value = eval_next_arg(&rest.value);
-        if (is_symbol(place.value))
-            assign_symbol(place.value, value.value);
-        else if (is_cons(place.value))
-            store_into_place(place.value, value.value, cursor, symbol);
-        else
-            lisp_error("bad place form");
+        assign_place(place.value, value.value, cursor, symbol);
     }
     return value.value;
 }

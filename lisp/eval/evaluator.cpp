@@ -146,6 +146,19 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
     return true;
 }
 
+// A closure's body forms, run once its formals are bound (body is the
+// caller's protected slot for the forms still to run); the value of the
+// last, and the binding group closed.
+[[gnu::always_inline]] inline Node *run_body(Node *definition, Node *&body, long outer_pending,
+                                             long mark) {
+    body = definition->cdr;
+    Node *result = nullptr;
+    while (body)
+        result = eval_next_arg(&body);
+    close_binding_group(outer_pending, mark);
+    return result;
+}
+
 // A closure applied to its arguments, both protected by the caller; body is
 // the caller's protected slot for the body forms still to run.  It is
 // compiled into each caller, so a lambda call is one native frame.
@@ -164,12 +177,7 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
         bind_formals(formals, args);
         commit_pending();
     }
-    body = definition->cdr;
-    Node *result = nullptr;
-    while (body)
-        result = eval_next_arg(&body);
-    close_binding_group(outer_pending, mark);
-    return result;
+    return run_body(definition, body, outer_pending, mark);
 }
 
 // The rest of a fixed-arity call whose form changed while its first values
@@ -412,12 +420,7 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     }
     Node *definition = fn->cdr;
     if (!p && is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
-        body = definition->cdr;
-        Node *result = nullptr;
-        while (body)
-            result = eval_next_arg(&body);
-        close_binding_group(outer_pending, mark);
-        return result;
+        return run_body(definition, body, outer_pending, mark);
     }
     return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
 }
