@@ -487,6 +487,23 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
     return fn->handler(forms);
 }
 
+// A cond runs here, its clauses walked as the built-in walks them, with the
+// same fetches (so each fault is the one it reports) and the clause list
+// still to try and the forms still to run of the chosen clause kept in the
+// protected slots while a form runs (a form may edit the cond).
+[[gnu::always_inline]] inline Node *run_cond(Node *&clauses, Node *&clause) {
+    while (clauses) {
+        clause = next_arg_of_type(LIST, &clauses);
+        if (evaluate_in_place(next_arg(&clause))) {
+            Node *value = nullptr;
+            while (clause)
+                value = evaluate_in_place(next_arg(&clause));
+            return value;
+        }
+    }
+    return nullptr;
+}
+
 // A LIST form once recorded: its function is evaluated and called.  The
 // three slots are protected for the whole call; args starts as the
 // argument forms.
@@ -518,6 +535,8 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
     if (fn->tag == FSUBR) {
         if (fn->handler == builtin_if)
             return run_if(fn, args, function, value);
+        if (fn->handler == builtin_cond)
+            return run_cond(args, value);
         return fn->handler(args);
     }
     if (fn->tag == LIST && fn->car == lambda_symbol)
