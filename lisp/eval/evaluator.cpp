@@ -340,13 +340,44 @@ inline bool is_marker_symbol(const Node *symbol) {
     return (symbol->name_prefix >> 24) == '&' && is_marker(symbol);
 }
 
-// count values wait in the pending entries from base on.  When formals are
-// the usual ones (see plain_formal_symbols), exactly count of them, each
-// entry takes its formal and the group takes effect in order, leaving the
-// binding stack as bind_plain_symbols would; for any other list nothing is
-// bound and the result is false.
-inline bool commit_plain_formals(Node *formals, long base, int count) {
-    Binding *entry = binding_stack + base;
+// Whether formals, a cons, were found the usual ones and no cons of them
+// has changed since (see LIST_PLAIN_FORMALS).
+inline bool formals_known_plain(const Node *formals) {
+    return (formals->list_flags & LIST_PLAIN_FORMALS) &&
+           formals->name_prefix == plain_formals_epoch;
+}
+
+// Records that formals, just found the usual ones, are so.  A list with an
+// argument cell is left unrecorded: a cell is used again without a store
+// through set_car or set_cdr.
+[[gnu::noinline]] void remember_plain_formals(Node *formals) {
+    std::uint32_t epoch = plain_formals_epoch;
+    if (!epoch)
+        return;
+    for (Node *f = formals; f; f = f->cdr)
+        if (is_argument_cell(f))
+            return;
+    for (Node *f = formals; f; f = f->cdr) {
+        f->list_flags |= LIST_PLAIN_FORMALS;
+        f->name_prefix = epoch;
+    }
+}
+
+// Each entry from entry on takes its formal, as long as formals, the usual
+// ones, are exactly count; the result says whether they are.
+inline bool take_known_formals(Node *formals, Binding *entry, int count) {
+    int i = 0;
+    for (Node *f = formals; f; f = f->cdr, ++i) {
+        if (i == count)
+            return false;
+        entry[i].symbol = f->car;
+    }
+    return i == count;
+}
+
+// The same for formals not known to be the usual ones: each is checked, and
+// a list found the usual ones is remembered.
+[[gnu::noinline]] bool check_formals(Node *formals, Binding *entry, int count) {
     int i = 0;
     Node *f = formals;
     for (; is_cons(f); f = f->cdr, ++i) {
@@ -360,6 +391,23 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     }
     if (f || i != count)
         return false;
+    if (formals)
+        remember_plain_formals(formals);
+    return true;
+}
+
+// count values wait in the pending entries from base on.  When formals are
+// the usual ones (see plain_formal_symbols), exactly count of them, each
+// entry takes its formal and the group takes effect in order, leaving the
+// binding stack as bind_plain_symbols would; for any other list nothing is
+// bound and the result is false.
+inline bool commit_plain_formals(Node *formals, long base, int count) {
+    Binding *entry = binding_stack + base;
+    if (is_cons(formals) && formals_known_plain(formals)
+            ? !take_known_formals(formals, entry, count)
+            : !check_formals(formals, entry, count))
+        return false;
+    int i;
     for (i = 0; i < count; ++i) {
         Node *symbol = entry[i].symbol;
         Node *value = entry[i].value;
