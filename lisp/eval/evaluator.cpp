@@ -211,25 +211,28 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 }
 
 // A call with exactly one argument form of a built-in flagged SUBR_FIXED_1.
-inline Node *call_fixed_1(Node *fn, Node *forms) {
+// The function and the forms are read from the call's protected slots
+// again after each evaluation (nothing changes them meanwhile), so that the
+// caller keeps nothing of its own across the evaluations.
+inline Node *call_fixed_1(Node *&function, Node *&forms) {
     Node *a = evaluate(forms->car);
     if (forms->cdr)
-        return finish_as_list_call(fn, a, nullptr, nullptr, 1, forms->cdr);
-    return fn->handler1(a);
+        return finish_as_list_call(function, a, nullptr, nullptr, 1, forms->cdr);
+    return function->handler1(a);
 }
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
 // the first value is kept in the protected slot first while the second is
 // evaluated.
-inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
+inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(fn, first, nullptr, nullptr, 1, rest);
+        return finish_as_list_call(function, first, nullptr, nullptr, 1, rest);
     Node *b = evaluate(rest->car);
     if (rest->cdr)
-        return finish_as_list_call(fn, first, b, nullptr, 2, rest->cdr);
-    return fn->handler2(first, b);
+        return finish_as_list_call(function, first, b, nullptr, 2, rest->cdr);
+    return function->handler2(first, b);
 }
 
 // A call with exactly three argument forms of a built-in with a
@@ -565,18 +568,24 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
     // and lambdas: tested in that order, not as one switch, so that a
     // built-in's call takes a single test.
     if (fn->tag == SUBR) [[likely]] {
-        // A call of exactly one, two or three arguments of a built-in with a fixed
-        // entry point builds no argument list.
-        if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args) && !args->cdr)
-            return call_fixed_1(fn, args);
-        if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args) && is_cons(args->cdr)) {
-            Node *rest = args->cdr->cdr;
-            if (!rest)
-                return call_fixed_2(fn, args, value);
-            // A built-in with a three-argument entry point has a
-            // two-argument one too, so the test is made here only.
-            if ((fn->subr_flags >> SUBR_FIXED_3_SHIFT) && is_cons(rest) && !rest->cdr)
-                return call_fixed_3(fn, args);
+        // A call of exactly one, two or three arguments of a built-in with a
+        // fixed entry point builds no argument list.  The forms' count is
+        // seen first, then the entry point for it.
+        Node *forms = args;
+        if (is_cons(forms)) {
+            Node *rest = forms->cdr;
+            if (!rest) {
+                if (fn->subr_flags & SUBR_FIXED_1)
+                    return call_fixed_1(function, args);
+            } else if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(rest)) {
+                Node *more = rest->cdr;
+                if (!more)
+                    return call_fixed_2(function, args, value);
+                // A built-in with a three-argument entry point has a
+                // two-argument one too, so the test is made here only.
+                if ((fn->subr_flags >> SUBR_FIXED_3_SHIFT) && is_cons(more) && !more->cdr)
+                    return call_fixed_3(fn, forms);
+            }
         }
         return call_with_list(fn, args);
     }
