@@ -200,7 +200,10 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
         append_new_cell(head, &tail, second.value);
     if (count == 3)
         append_new_cell(head, &tail, third.value);
-    for (Node *p = forms.value; p; p = p->cdr) {
+    // The cons whose form runs stays in forms (the form may cut it from the
+    // list), and the forms after it are those its cdr holds once it has run.
+    for (; forms.value; forms.value = forms.value->cdr) {
+        Node *p = forms.value;
         if (p->tag != LIST)
             lisp_error("bad argument list");
         Node *cell = append_new_cell(head, &tail, nullptr);
@@ -223,12 +226,14 @@ inline Node *call_fixed_1(Node *&function, Node *&forms) {
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
 // the first value is kept in the protected slot first while the second is
-// evaluated.
+// evaluated, and the cons of the second form in forms (the form may cut it
+// from the list: its cdr is read once the form has run).
 inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
         return finish_as_list_call(function, first, nullptr, nullptr, 1, rest);
+    forms = rest;
     Node *b = evaluate(rest->car);
     if (rest->cdr)
         return finish_as_list_call(function, first, b, nullptr, 2, rest->cdr);
@@ -238,8 +243,10 @@ inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
 // A call with exactly three argument forms of a built-in with a
 // three-argument entry point (see SUBR_FIXED_3_SHIFT): the values go to it,
 // each kept in a cell of this call while the later ones are evaluated.  A
-// form that changed meanwhile is finished through the list.
-[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *forms) {
+// form that changed meanwhile is finished through the list.  forms, the
+// caller's protected slot, holds the cons whose form runs (the form may cut
+// it from the list: its cdr is read once the form has run).
+[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
     ProtectCell values[3];
     ProtectScope scope(values[0], values[1], values[2]);
     Node *rest = forms;
@@ -247,8 +254,9 @@ inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
         if (!is_cons(rest))
             return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, count,
                                        rest);
+        forms = rest;
         values[count].value = evaluate(rest->car);
-        rest = rest->cdr;
+        rest = forms->cdr;
     }
     if (rest)
         return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, 3, rest);
@@ -306,8 +314,9 @@ inline Node *next_argument_cell() {
 // one.  The entries keep their values alive until the list holds them, and
 // are then dropped (pending, they changed no symbol).
 [[gnu::noinline, gnu::cold]] Node *arguments_from_entries(long base, int count, Node *rest) {
-    ProtectCell head;
-    ProtectScope scope(head);
+    ProtectCell head, cursor;
+    ProtectScope scope(head, cursor);
+    cursor.value = rest;
     Node *tail = nullptr;
     auto link = [&](Node *cell) {
         if (tail)
@@ -322,7 +331,10 @@ inline Node *next_argument_cell() {
         cell->car = binding_stack[base + i].value;
     }
     binding_top = base;
-    for (Node *p = rest; p; p = p->cdr) {
+    // cursor holds the cons whose form runs (the form may cut it from the
+    // list: its cdr is read once the form has run).
+    for (; cursor.value; cursor.value = cursor.value->cdr) {
+        Node *p = cursor.value;
         if (p->tag != LIST)
             lisp_error("bad argument list");
         Node *cell = next_argument_cell();
@@ -460,11 +472,14 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     long mark = open_binding_group(outer_pending);
     int count = 0;
     Node *p = args;
+    // args holds the cons whose form runs (the form may cut it from the
+    // list: its cdr is read once the form has run).
     for (; p; p = p->cdr) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
         if (count == PLAIN_FORMALS_MAX)
             break;
+        args = p;
         Node *value = evaluate(p->car);
         binding_stack[binding_top++] = Binding{nullptr, value, true};
         ++count;
@@ -584,7 +599,7 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
                 // A built-in with a three-argument entry point has a
                 // two-argument one too, so the test is made here only.
                 if ((fn->subr_flags >> SUBR_FIXED_3_SHIFT) && is_cons(more) && !more->cdr)
-                    return call_fixed_3(fn, forms);
+                    return call_fixed_3(fn, args);
             }
         }
         return call_with_list(fn, args);

@@ -192,6 +192,32 @@ TEST_F(EvalTest, RememberedFormalsFollowEveryChange) {
     EXPECT_TRUE(verify_heap());
 }
 
+// An argument form that cuts its own cons from the call, and has the cons
+// collected and its nodes used again, leaves the call to go on with the forms
+// that cons's cdr holds, on every path: fixed entry points, argument lists,
+// a lambda's pending entries and the list path past them.
+TEST_F(EvalTest, ArgumentFormThatCutsItsOwnConsFromTheCall) {
+    // clang-format off
+    eval_text("(setq x '(progn (rplacd (cdr f) nil) (gc) (setq junk (list '(print 99) '(print 98) 5 6)) 2))"
+              "(defun g (a b c) (list a b c))"
+              "(defun h (a b c d e f g h i j) (list a b c i j))");
+    const EvalCase cases[] = {
+        {"(setq f (list '- 10 x)) (eval f)",      "8"},
+        {"(setq f (list '+ 1 x 3)) (eval f)",     "6"},
+        {"(setq f (list '+ 1 x 3 4)) (eval f)",   "10"},
+        {"(setq f (list 'list 1 x 3)) (eval f)",  "(1 2 3)"},
+        {"(setq f (list 'g 1 x 3)) (eval f)",     "(1 2 3)"},
+        {"(setq f (list 'h 1 2 3 4 5 6 7 8"
+         " '(progn (rplacd (cddr (cddr (cddr (cddr f)))) nil) (gc) (setq junk (list '(print 99) 5 6)) 9) 10))"
+         " (eval f)",                             "(1 2 3 9 10)"},
+        {"(setq f (list '- 10 '(progn (rplacd (cddr f) (list 1)) (gc) 2))) (eval f)", "7"},
+    };
+    // clang-format on
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+    EXPECT_TRUE(verify_heap());
+}
+
 // Once the epoch of those findings has run through every value, none is
 // recorded or trusted any more, and calls still bind as before.
 TEST_F(EvalTest, FormalsEpochRunOutRemembersNothing) {
