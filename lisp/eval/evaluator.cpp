@@ -355,39 +355,36 @@ inline bool is_marker_symbol(const Node *symbol) {
     return (symbol->name_prefix >> 24) == '&' && is_marker(symbol);
 }
 
-// Whether formals, a cons, were found the usual ones and no cons of them
-// has changed since (see LIST_PLAIN_FORMALS).
-inline bool formals_known_plain(const Node *formals) {
-    return (formals->list_flags & LIST_PLAIN_FORMALS) &&
-           formals->name_prefix == plain_formals_epoch;
+// The finding recorded in a cons of formals (see LIST_PLAIN_FORMALS): the
+// epoch above the length of the list from that cons, at most
+// PLAIN_FORMALS_MAX, in the low PLAIN_FORMALS_LENGTH_BITS bits.  The stamp of
+// a recorded epoch (from 1 on) is never that of epoch 0.
+inline std::uint32_t plain_formals_stamp(std::uint32_t epoch, int length) {
+    static_assert(PLAIN_FORMALS_MAX < (1 << PLAIN_FORMALS_LENGTH_BITS));
+    return epoch << PLAIN_FORMALS_LENGTH_BITS | static_cast<std::uint32_t>(length);
 }
 
-// Records that formals, just found the usual ones, are so.  A list with an
-// argument cell is left unrecorded: a cell is used again without a store
-// through set_car or set_cdr.
-[[gnu::noinline]] void remember_plain_formals(Node *formals) {
+// Whether formals, a cons, were found the usual ones, exactly count of them,
+// and no cons of them has changed since.
+inline bool formals_known_plain(const Node *formals, int count) {
+    return (formals->list_flags & LIST_PLAIN_FORMALS) &&
+           formals->name_prefix == plain_formals_stamp(plain_formals_epoch, count);
+}
+
+// Records that formals, just found the usual ones, length of them, are so.
+// A list with an argument cell is left unrecorded: a cell is used again
+// without a store through set_car or set_cdr.
+[[gnu::noinline]] void remember_plain_formals(Node *formals, int length) {
     std::uint32_t epoch = plain_formals_epoch;
     if (!epoch)
         return;
     for (Node *f = formals; f; f = f->cdr)
         if (is_argument_cell(f))
             return;
-    for (Node *f = formals; f; f = f->cdr) {
+    for (Node *f = formals; f; f = f->cdr, --length) {
         f->list_flags |= LIST_PLAIN_FORMALS;
-        f->name_prefix = epoch;
+        f->name_prefix = plain_formals_stamp(epoch, length);
     }
-}
-
-// Each entry from entry on takes its formal, as long as formals, the usual
-// ones, are exactly count; the result says whether they are.
-inline bool take_known_formals(Node *formals, Binding *entry, int count) {
-    int i = 0;
-    for (Node *f = formals; f; f = f->cdr, ++i) {
-        if (i == count)
-            return false;
-        entry[i].symbol = f->car;
-    }
-    return i == count;
 }
 
 // The same for formals not known to be the usual ones: each is checked, and
@@ -407,7 +404,7 @@ inline bool take_known_formals(Node *formals, Binding *entry, int count) {
     if (f || i != count)
         return false;
     if (formals)
-        remember_plain_formals(formals);
+        remember_plain_formals(formals, count);
     return true;
 }
 
@@ -418,12 +415,21 @@ inline bool take_known_formals(Node *formals, Binding *entry, int count) {
 // bound and the result is false.
 inline bool commit_plain_formals(Node *formals, long base, int count) {
     Binding *entry = binding_stack + base;
-    if (is_cons(formals) && formals_known_plain(formals)
-            ? !take_known_formals(formals, entry, count)
-            : !check_formals(formals, entry, count))
+    if (is_cons(formals) && formals_known_plain(formals, count)) {
+        // Each entry takes its formal as it takes effect.
+        Node *f = formals;
+        for (int i = 0; i < count; ++i, f = f->cdr) {
+            Node *symbol = f->car;
+            Node *value = entry[i].value;
+            entry[i] = Binding{symbol, symbol->value, false};
+            set_symbol_value(symbol, value);
+        }
+        pending_base = binding_top; // as commit_pending leaves it
+        return true;
+    }
+    if (!check_formals(formals, entry, count))
         return false;
-    int i;
-    for (i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         Node *symbol = entry[i].symbol;
         Node *value = entry[i].value;
         entry[i].value = symbol->value;

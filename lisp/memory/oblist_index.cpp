@@ -225,7 +225,8 @@ void check_class_lookups_after_marking() {
 // is recorded in, and while that cons is reached so is its whole list.
 void mark_plain_formals_stale() {
     if (plain_formals_epoch)
-        plain_formals_epoch = plain_formals_epoch == UINT32_MAX ? 0 : plain_formals_epoch + 1;
+        plain_formals_epoch =
+            plain_formals_epoch == PLAIN_FORMALS_EPOCH_LAST ? 0 : plain_formals_epoch + 1;
 }
 
 void check_plain_formals_after_marking() {}

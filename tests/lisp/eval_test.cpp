@@ -184,6 +184,10 @@ TEST_F(EvalTest, RememberedFormalsFollowEveryChange) {
          "error: too few arguments - (f 1 2)"},
         {"(dotimes (i 20) (setq f (list 'lambda (if (= i 19) (list 'a 'a) (list 'a 'b)) 'a)) (f i 0) (gc))",
          "error: bad formal argument list - (f i 0)"},
+        {"(defun f (a b) (list a b)) (f 1 2) (f 1)",                                          "error: too few arguments - (f 1)"},
+        {"(defun f (a b) (list a b)) (f 1 2) (f 1 2 3)",                                      "error: too many arguments - (f 1 2 3)"},
+        {"(setq p (list 'a 'b 'c)) (setq f (list 'lambda p '(list a b c))) (setq g (list 'lambda (cdr p) '(list b c)))"
+         " (list (f 1 2 3) (g 4 5) (f 6 7 8))",                                               "((1 2 3) (4 5) (6 7 8))"},
     };
     // clang-format on
     eval_text("(let ((x 1)) x)"); // the binding stack exists: calls take the short way
@@ -223,7 +227,7 @@ TEST_F(EvalTest, ArgumentFormThatCutsItsOwnConsFromTheCall) {
 TEST_F(EvalTest, FormalsEpochRunOutRemembersNothing) {
     eval_text("(let ((x 1)) x)"); // the binding stack exists: calls take the short way
     std::uint32_t saved = plain_formals_epoch;
-    plain_formals_epoch = UINT32_MAX;
+    plain_formals_epoch = PLAIN_FORMALS_EPOCH_LAST;
     EXPECT_EQ(eval_text("(setq f '(lambda (a b) (list a b))) (f 1 2)"), "(1 2)");
     EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"), "error: bad formal argument list - (f 1 2)");
     EXPECT_EQ(plain_formals_epoch, 0u);
