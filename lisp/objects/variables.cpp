@@ -475,18 +475,21 @@ namespace {
 // quiet_method_symbol_value in a complete view.
 inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *symbol) {
     const Found *found = view_lookup(view, symbol);
-    if (!found)
-        return symbol->value; // unbound_marker when unbound
+    if (!found) {
+        Node *value = symbol->value;
+        return value != unbound_marker ? value : recorded_variable_value(symbol);
+    }
     if (Node *cell = found_cell_quietly(self, *found))
         return cell->car;
-    return unbound_marker;
+    return recorded_variable_value(symbol);
 }
 
 // quiet_method_symbol_value when the current view is not the pair's.  Out
 // of line, so that a read in the current view saves no registers.
 [[gnu::noinline]] Node *quiet_value_in_other_view(Node *self, Node *symbol) {
     const VariableView *view = other_view_of(self->obj_class, msgclass_symbol->value);
-    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+    return view->complete ? quiet_value_in_view(*view, self, symbol)
+                          : recorded_variable_value(symbol);
 }
 
 // known_no_object_variable inside a method, out of line for the same reason.
@@ -508,11 +511,12 @@ inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *sym
 Node *quiet_method_symbol_value(Node *symbol) {
     Node *self = self_symbol->value;
     if (!is_object(self))
-        return unbound_marker;
+        return recorded_variable_value(symbol);
     const VariableView *view = current_view;
     if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
         return quiet_value_in_other_view(self, symbol);
-    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+    return view->complete ? quiet_value_in_view(*view, self, symbol)
+                          : recorded_variable_value(symbol);
 }
 
 VariableView *prepare_method_view(Node *cls, Node *method_class) {
