@@ -173,7 +173,7 @@ struct RememberedMethod {
     unsigned generation; // valid while it equals lookup_generation
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
-    VariableView *view;  // the view the method's latest run used, or nil
+    ViewHint views;      // the views the method's latest runs used, or nils
 };
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
@@ -203,7 +203,7 @@ namespace {
 [[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class, nullptr};
+    set[0] = {cls, selector, lookup_generation, entry, found_class, {}};
     if (sets_generation != lookup_generation) {
         for (std::uint64_t &bits : sets_in_use)
             bits = 0;
@@ -357,10 +357,10 @@ inline void store_self(Node *value) {
 // kept in a cell of this call while they run; evaluate keeps the running
 // form.  The caller keeps the entry.  The bindings are undone in place when
 // they are the newest, as they are unless the body left others.  With the
-// method's remembered lookup, whose view_hint field keeps the view the run
+// method's remembered lookup, whose views field keeps the views the runs
 // before used, the view of its reads is made current before the body runs.
-[[gnu::always_inline]] inline Node *
-run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableView **view_hint) {
+[[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
+                                                          Node *method_class, ViewHint *view_hint) {
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     push_send_bindings();
@@ -480,7 +480,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
         found_class = sender_found.value;
         return false;
     }
-    Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->view);
+    Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->views);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     if (plain.value->car == new_symbol && value) {
@@ -504,7 +504,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // argument forms runs in this frame.  selector_quoted: the send's selector
 // form was just read by read_quoted_form, and nothing has run since.
 [[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
-                                               bool selector_quoted, VariableView **view_hint) {
+                                               bool selector_quoted, ViewHint *view_hint) {
     check_native_stack();
     Node *plain = entry->cdr;
     if (!arg_forms && is_cons(plain) && !plain->car) {
@@ -652,7 +652,7 @@ Node *send_message(Node *object, Node *arg_forms) {
         Node *entry = lookup_method_memo(object->obj_class, selector, &memo);
         if (!entry)
             lisp_error("no method for this message");
-        return run_method(object, entry, arg_forms->cdr, true, &memo->view);
+        return run_method(object, entry, arg_forms->cdr, true, &memo->views);
     }
     return send_with_evaluated_selector(object, arg_forms);
 }

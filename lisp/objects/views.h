@@ -65,15 +65,27 @@ inline bool known_no_quote_variable() {
 // walk reports nothing), and gives it.
 VariableView *prepare_method_view(Node *cls, Node *method_class);
 
+// The views kept with a remembered method lookup: the latest its method's
+// runs found, for different pairs (a method reached by sendsuper, or
+// inherited, runs in objects of several classes, whose views differ), the
+// newest first.
+constexpr int VIEW_HINT_PLACES = 4;
+struct ViewHint {
+    VariableView *views[VIEW_HINT_PLACES];
+};
+
 // A method about to run in an object of class cls, found in method_class:
-// the view its reads use made current at once, from *hint (the view kept
-// with its lookup) when that is still the pair's, else found and kept there.
-inline void enter_method_view(VariableView **hint, Node *cls, Node *method_class) {
-    VariableView *view = *hint;
-    if (view && view_matches(*view, cls, method_class))
-        current_view = view;
-    else
-        *hint = prepare_method_view(cls, method_class);
+// the view its reads use made current at once, from the hint when one of
+// its views is still the pair's, else found and kept there as the newest.
+inline void enter_method_view(ViewHint *hint, Node *cls, Node *method_class) {
+    for (VariableView *view : hint->views)
+        if (view && view_matches(*view, cls, method_class)) {
+            current_view = view;
+            return;
+        }
+    for (int i = VIEW_HINT_PLACES - 1; i > 0; --i)
+        hint->views[i] = hint->views[i - 1];
+    hint->views[0] = prepare_method_view(cls, method_class);
 }
 
 } // namespace orvel
