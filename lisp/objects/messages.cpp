@@ -322,7 +322,7 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 // else makes the word ATTENTION_NONE, as refresh_evaluation_attention then
 // finds, unless an interrupt is pending; otherwise the store takes the
 // usual way.
-inline void store_self(Node *value) {
+[[gnu::always_inline]] inline void store_self(Node *value) {
     if (evaluation_attention == ATTENTION_METHOD) {
         self_symbol->value = value;
         if (!is_object(value)) {
@@ -335,6 +335,16 @@ inline void store_self(Node *value) {
     } else {
         set_symbol_value(self_symbol, value);
     }
+}
+
+// store_self of an object, the receiver of a send.  An object stored there
+// changes the attention word only from ATTENTION_NONE, and then as
+// note_object_store changes it; in the other two states the word already
+// says what it would.
+[[gnu::always_inline]] inline void store_self_object(Node *object) {
+    self_symbol->value = object;
+    if (evaluation_attention == ATTENTION_NONE && (self_symbol->sym_flags & SYM_WATCHED))
+        note_object_store(self_symbol);
 }
 
 // The bindings of self and msgclass, in effect at once on top of the stack
@@ -364,7 +374,7 @@ inline void store_self(Node *value) {
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     push_send_bindings();
-    store_self(receiver);
+    store_self_object(receiver);
     set_symbol_value(msgclass_symbol, method_class);
     if (view_hint)
         enter_method_view(view_hint, receiver->obj_class, method_class);
