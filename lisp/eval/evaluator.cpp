@@ -124,7 +124,7 @@ Node *recorded_variable_value(Node *symbol) {
     if (evaluation_attention != ATTENTION_METHOD && !object_variables_visible()) {
         if (form->value != unbound_marker)
             return form->value;
-    } else if (quiet_method_symbol_hook) {
+    } else if (quiet_method_symbol_hook && object_self_symbol) {
         // Inside a method most reads are answered by the object system at
         // once; it takes the usual path for whatever could report.
         return quiet_method_symbol_hook(form);

@@ -390,6 +390,12 @@ inline VariableView *view_set(Node *cls, Node *method_class) {
     view.name_bits = 0;
     view.complete = walk_for_view(view, cls, method_class);
     view.quote_free = view.complete && !view_lookup(view, quote_symbol);
+    if (!view.complete) {
+        // Every name may be there, and none is looked at: a read in the
+        // view tests completeness only once its name's bit is found set.
+        view.count = 0;
+        view.name_bits = ~std::uint64_t{0};
+    }
     note_lookup_remembered();
     return current_view = &view;
 }
@@ -472,24 +478,29 @@ Node *find_object_variable(Node *symbol) {
 
 namespace {
 
-// quiet_method_symbol_value in a complete view.
+// quiet_method_symbol_value in the view of the running method's pair.  An
+// incomplete view holds no names and every bit, so its reads all take the
+// usual path.
 inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *symbol) {
-    const Found *found = view_lookup(view, symbol);
-    if (!found) {
-        Node *value = symbol->value;
-        return value != unbound_marker ? value : recorded_variable_value(symbol);
+    if (view.name_bits & name_bit(symbol)) {
+        for (int i = 0; i < view.count; ++i)
+            if (view.names[i] == symbol) {
+                if (Node *cell = found_cell_quietly(self, view.found[i]))
+                    return cell->car;
+                return recorded_variable_value(symbol);
+            }
+        if (!view.complete)
+            return recorded_variable_value(symbol);
     }
-    if (Node *cell = found_cell_quietly(self, *found))
-        return cell->car;
-    return recorded_variable_value(symbol);
+    Node *value = symbol->value;
+    return value != unbound_marker ? value : recorded_variable_value(symbol);
 }
 
 // quiet_method_symbol_value when the current view is not the pair's.  Out
 // of line, so that a read in the current view saves no registers.
 [[gnu::noinline]] Node *quiet_value_in_other_view(Node *self, Node *symbol) {
-    const VariableView *view = other_view_of(self->obj_class, msgclass_symbol->value);
-    return view->complete ? quiet_value_in_view(*view, self, symbol)
-                          : recorded_variable_value(symbol);
+    return quiet_value_in_view(*other_view_of(self->obj_class, msgclass_symbol->value), self,
+                               symbol);
 }
 
 // known_no_object_variable inside a method, out of line for the same reason.
@@ -509,14 +520,11 @@ inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *sym
 } // namespace
 
 Node *quiet_method_symbol_value(Node *symbol) {
-    Node *self = self_symbol->value;
-    if (!is_object(self))
-        return recorded_variable_value(symbol);
+    Node *self = self_symbol->value; // an object while the hook is called
     const VariableView *view = current_view;
     if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
         return quiet_value_in_other_view(self, symbol);
-    return view->complete ? quiet_value_in_view(*view, self, symbol)
-                          : recorded_variable_value(symbol);
+    return quiet_value_in_view(*view, self, symbol);
 }
 
 VariableView *prepare_method_view(Node *cls, Node *method_class) {

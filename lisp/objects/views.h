@@ -35,8 +35,9 @@ struct VariableView {
     unsigned generation;     // valid while it equals lookup_generation
     bool complete;           // names holds every name the lookups can match
     bool quote_free;         // complete, and quote is none of the names
-    int count;               // names in use
+    int count;               // names in use; none in an incomplete view
     std::uint64_t name_bits; // name_bit of every name: a name whose bit is clear is not there
+                             // (every bit in an incomplete view)
     Node *names[VIEW_NAMES_MAX];
     Found found[VIEW_NAMES_MAX];
 };
