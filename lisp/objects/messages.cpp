@@ -175,6 +175,8 @@ struct RememberedMethod {
     Node *found_class;   // found_class after the walk
     ViewHint views;      // the views the method's latest runs used, or nils
 };
+// A power of two in size, so that a set's place is found with shifts.
+static_assert(sizeof(RememberedMethod) == 64);
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
 RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
@@ -347,6 +349,17 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
         note_object_store(self_symbol);
 }
 
+// evaluate for a method's body form: a LIST form, the usual body, goes to
+// evaluate_form from here, as evaluate hands it on while the attention word
+// is not ATTENTION_FULL.  (The fuzz build counts every form in evaluate.)
+[[gnu::always_inline]] inline Node *evaluate_body_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (is_cons(form) && evaluation_attention != ATTENTION_FULL)
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
 // The bindings of self and msgclass, in effect at once on top of the stack
 // with the values they save, as commit_pending would leave them; the caller
 // stores the new values.
@@ -386,7 +399,7 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
         Node *form = forms->car;
         if (is_keyword(form))
             report_too_few_arguments();
-        result = evaluate(form);
+        result = evaluate_body_form(form);
     } else {
         ProtectCell body;
         ProtectScope scope(body);

@@ -70,7 +70,7 @@ VariableView *prepare_method_view(Node *cls, Node *method_class);
 // runs found, for different pairs (a method reached by sendsuper, or
 // inherited, runs in objects of several classes, whose views differ), the
 // newest first.
-constexpr int VIEW_HINT_PLACES = 4;
+constexpr int VIEW_HINT_PLACES = 3; // so that a remembered method lookup fills 64 bytes
 struct ViewHint {
     VariableView *views[VIEW_HINT_PLACES];
 };
