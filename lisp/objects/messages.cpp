@@ -28,13 +28,19 @@ inline bool read_quoted_form(Node *form, Node **value) {
     (void)value;
     return false;
 #else
-    if (!is_cons(form) || form->car != quote_symbol || evalhook_symbol->value ||
-        interrupt_requested)
+    if (!is_cons(form) || form->car != quote_symbol)
+        return false;
+    // The attention word ATTENTION_NONE says there is no eval hook, no
+    // interrupt pending and no method running, ATTENTION_METHOD the same
+    // but that self is an object; only ATTENTION_FULL needs the tests.
+    int attention = evaluation_attention;
+    if (attention == ATTENTION_FULL && (evalhook_symbol->value || interrupt_requested))
         return false;
     Node *rest = form->cdr;
     if (!reads_as_quote(quote_symbol, rest))
         return false;
-    if (!known_no_quote_variable())
+    if (attention == ATTENTION_METHOD ? !known_no_quote_variable_in(self_symbol->value)
+                                      : attention == ATTENTION_FULL && !known_no_quote_variable())
         return false;
     check_native_stack();
     *value = rest->car;
@@ -351,11 +357,17 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 
 // evaluate for a method's body form: a LIST form, the usual body, goes to
 // evaluate_form from here, as evaluate hands it on while the attention word
-// is not ATTENTION_FULL.  (The fuzz build counts every form in evaluate.)
+// is not ATTENTION_FULL, and a symbol read while it is ATTENTION_METHOD to
+// the object system's read, as evaluate_unhooked hands it on.  (The fuzz
+// build counts every form in evaluate.)
 [[gnu::always_inline]] inline Node *evaluate_body_form(Node *form) {
 #ifndef ORVEL_FUZZ
-    if (is_cons(form) && evaluation_attention != ATTENTION_FULL)
-        return evaluate_form(form);
+    if (int attention = evaluation_attention; form && attention != ATTENTION_FULL) {
+        if (form->tag == LIST)
+            return evaluate_form(form);
+        if (form->tag == SYM && attention == ATTENTION_METHOD)
+            return quiet_method_symbol_value(form);
+    }
 #endif
     return evaluate(form);
 }

@@ -52,14 +52,16 @@ inline bool view_matches(const VariableView &view, Node *cls, Node *method_class
 
 // Whether a method's variable hides the symbol quote, known at once in the
 // current view; known_no_object_variable answers otherwise.
-inline bool known_no_quote_variable() {
-    Node *self = self_symbol->value;
-    if (!is_object(self))
-        return true;
+// known_no_quote_variable while self holds the object self.
+inline bool known_no_quote_variable_in(Node *self) {
     const VariableView *view = current_view;
     if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->quote_free)
         return true;
     return known_no_object_variable(quote_symbol);
+}
+inline bool known_no_quote_variable() {
+    Node *self = self_symbol->value;
+    return !is_object(self) || known_no_quote_variable_in(self);
 }
 
 // Makes the view of the pair current, making the view if there is none (its
