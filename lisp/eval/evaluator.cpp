@@ -92,7 +92,14 @@ Node *recorded_variable_value(Node *symbol) {
     return value;
 }
 
-// Before the nil test: a loop whose test is nil evaluates nothing else.
+namespace {
+
+// evaluate_unhooked once a read inside a method is ruled out; out of line,
+// so that such a read sets up no frame.
+[[gnu::noinline]] Node *evaluate_attended(Node *form);
+
+} // namespace
+
 // Always out of line: it is evaluate's rare path, and inlined into
 // evaluate_form it only crowds that frame.
 [[gnu::noinline]] Node *evaluate_unhooked(Node *form) {
@@ -105,6 +112,13 @@ Node *recorded_variable_value(Node *symbol) {
         quiet_method_symbol_hook) [[likely]]
         return quiet_method_symbol_hook(form);
 #endif
+    return evaluate_attended(form);
+}
+
+namespace {
+
+// Before the nil test: a loop whose test is nil evaluates nothing else.
+Node *evaluate_attended(Node *form) {
     if (interrupt_requested)
         report_interrupt();
 #ifdef ORVEL_FUZZ
@@ -131,6 +145,8 @@ Node *recorded_variable_value(Node *symbol) {
     }
     return recorded_variable_value(form);
 }
+
+} // namespace
 
 Node *variable_value(Node *symbol) {
     if (find_object_variable_hook && object_variables_visible()) {
