@@ -492,8 +492,8 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // receiver and the class they hold are kept in cells meanwhile.  The
 // binding stack is made room for where the pending bindings would make it.
 // False, with nothing changed, when the message takes the usual path.
-[[gnu::noinline]] bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
-                                           bool selector_quoted, Node **result) {
+[[gnu::always_inline]] inline bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
+                                                       bool selector_quoted, Node **result) {
     ProtectCell message, forms, plain, object, sender_found;
     ProtectScope scope(message, forms, plain, object, sender_found);
     message.value = entry;
@@ -535,27 +535,40 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // The general path of execute_method.
 [[gnu::noinline]] Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms);
 
-// execute_method, compiled into send_message: a plain method with no
-// argument forms runs in this frame.  selector_quoted: the send's selector
-// form was just read by read_quoted_form, and nothing has run since.
+// A plain method with no argument forms (see run_plain_method_body) run,
+// and the isnew send of a method that is new once it has run.
+[[gnu::noinline]] Node *run_plain_method(Node *receiver, Node *entry, ViewHint *view_hint) {
+    ProtectCell message;
+    ProtectScope scope(message);
+    message.value = entry;
+    Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
+    if (message.value->car == new_symbol && result)
+        result = send_isnew(result, nullptr);
+    return result;
+}
+
+// A send of sendsuper with one argument form: run_plain_sendsuper, else
+// the general path.
+[[gnu::noinline]] Node *run_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
+                                      bool selector_quoted) {
+    Node *result;
+    if (run_plain_sendsuper(receiver, entry, arg_forms, selector_quoted, &result))
+        return result;
+    return execute_general_method(receiver, entry, arg_forms);
+}
+
+// execute_method, compiled into send_message, where each path is taken by
+// a jump, so that the send sets up no frame of its own.  selector_quoted:
+// the send's selector form was just read by read_quoted_form, and nothing
+// has run since.
 [[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
                                                bool selector_quoted, ViewHint *view_hint) {
     check_native_stack();
     Node *plain = entry->cdr;
-    if (!arg_forms && is_cons(plain) && !plain->car) {
-        ProtectCell message;
-        ProtectScope scope(message);
-        message.value = entry;
-        Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
-        if (message.value->car == new_symbol && result)
-            result = send_isnew(result, nullptr);
-        return result;
-    }
-    if (is_sendsuper_of_one_form(plain, arg_forms)) {
-        Node *result;
-        if (run_plain_sendsuper(receiver, entry, arg_forms, selector_quoted, &result))
-            return result;
-    }
+    if (!arg_forms && is_cons(plain) && !plain->car)
+        return run_plain_method(receiver, entry, view_hint);
+    if (is_sendsuper_of_one_form(plain, arg_forms))
+        return run_sendsuper(receiver, entry, arg_forms, selector_quoted);
     return execute_general_method(receiver, entry, arg_forms);
 }
 
@@ -677,7 +690,10 @@ namespace {
 
 } // namespace
 
-Node *send_message(Node *object, Node *arg_forms) {
+namespace {
+
+// send_message in full: every selector form, every lookup and its faults.
+[[gnu::noinline]] Node *send_message_in_full(Node *object, Node *arg_forms) {
     // A selector written (quote name) is taken as it is: reading it and
     // looking the method up allocate nothing and run nothing, and from there
     // on execute_method keeps the receiver and the forms.
@@ -690,6 +706,57 @@ Node *send_message(Node *object, Node *arg_forms) {
         return run_method(object, entry, arg_forms->cdr, true, &memo->views);
     }
     return send_with_evaluated_selector(object, arg_forms);
+}
+
+// read_quoted_form where it needs no call: while the attention word is
+// ATTENTION_NONE, or ATTENTION_METHOD with the current view the running
+// method's and quote none of its names.  False where read_quoted_form
+// might answer otherwise.
+inline bool read_quoted_form_at_once(Node *form, Node **value) {
+#ifdef ORVEL_FUZZ
+    (void)form;
+    (void)value;
+    return false;
+#else
+    if (!is_cons(form) || form->car != quote_symbol)
+        return false;
+    int attention = evaluation_attention;
+    if (attention == ATTENTION_FULL)
+        return false;
+    Node *rest = form->cdr;
+    if (!reads_as_quote(quote_symbol, rest))
+        return false;
+    if (attention == ATTENTION_METHOD) {
+        Node *self = self_symbol->value;
+        const VariableView *view = current_view;
+        if (!view_matches(*view, self->obj_class, msgclass_symbol->value) || !view->quote_free)
+            return false;
+    }
+    check_native_stack();
+    *value = rest->car;
+    return true;
+#endif
+}
+
+} // namespace
+
+// The usual send, a quoted selector whose lookup is remembered and finds a
+// method, is made by jumps alone, without a frame of its own; every other
+// send is made in full.  Neither path has run anything when the other
+// takes over.
+Node *send_message(Node *object, Node *arg_forms) {
+    Node *selector;
+    if (is_cons(arg_forms) && read_quoted_form_at_once(arg_forms->car, &selector) &&
+        is_symbol(selector)) {
+        Node *cls = object->obj_class;
+        RememberedMethod *set = method_set(cls, selector);
+        for (unsigned way = 0; way < METHOD_WAYS; ++way)
+            if (method_matches(set[way], cls, selector) && set[way].entry) {
+                found_class = set[way].found_class;
+                return run_method(object, set[way].entry, arg_forms->cdr, true, &set[way].views);
+            }
+    }
+    return send_message_in_full(object, arg_forms);
 }
 
 // A built-in method runs right after execute_method has put its bindings in
