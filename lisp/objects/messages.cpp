@@ -347,12 +347,20 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 
 // store_self of an object, the receiver of a send.  An object stored there
 // changes the attention word only from ATTENTION_NONE, and then as
-// note_object_store changes it; in the other two states the word already
-// says what it would.
+// note_object_store changes it (to ATTENTION_METHOD for the evaluator's
+// self symbol, the interrupt flag read after the write); in the other two
+// states the word already says what it would.
 [[gnu::always_inline]] inline void store_self_object(Node *object) {
     self_symbol->value = object;
-    if (evaluation_attention == ATTENTION_NONE && (self_symbol->sym_flags & SYM_WATCHED))
-        note_object_store(self_symbol);
+    if (evaluation_attention == ATTENTION_NONE && (self_symbol->sym_flags & SYM_WATCHED)) {
+        if (self_symbol != object_self_symbol) {
+            note_object_store(self_symbol);
+        } else {
+            evaluation_attention = ATTENTION_METHOD;
+            if (interrupt_requested)
+                evaluation_attention = ATTENTION_FULL;
+        }
+    }
 }
 
 // evaluate for a method's body form: a LIST form, the usual body, goes to
