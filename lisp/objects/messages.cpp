@@ -168,6 +168,8 @@ Node *walk_for_method(Node *cls, Node *selector) {
     return nullptr;
 }
 
+} // namespace
+
 // Method lookups that ended without an error are remembered under the class
 // and the selector, and forgotten with the variable lookups (variables.cpp).
 // The method is still taken from the entry's cdr at every send.  As with
@@ -183,6 +185,9 @@ struct RememberedMethod {
 };
 // A power of two in size, so that a set's place is found with shifts.
 static_assert(sizeof(RememberedMethod) == 64);
+
+namespace {
+
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
 RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
@@ -466,20 +471,45 @@ constexpr std::uintptr_t SENDSUPER_STACK_ROOM = 64 * 1024;
 // the bindings of self and msgclass for sendsuper itself took effect: they
 // are replaced by the method's own at once and put back when it ends.  Nil
 // otherwise, and the message takes the usual path.  Sets found_class.
+// The current view, when it is that of the running method (an object of
+// class cls, found in method_class) and knows method_class's superclass.
+// Then the superclass and the lookup of the method above are taken from the
+// view, where the last sendsuper of the pair left them.
 Node *plain_superclass_method(Node *object, Node *selector, Node *method_class,
                               RememberedMethod **memo) {
+    VariableView *view = current_view;
+    bool from_view = is_object(method_class) && view->superclass_known &&
+                     view_matches(*view, object->obj_class, method_class);
     if (!is_object(method_class))
         method_class = object->obj_class;
     if (!is_object(method_class) || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) <
                                         stack_limit_address + SENDSUPER_STACK_ROOM)
         return nullptr;
-    Node *cell = method_class->obj_ivals;
-    for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
-        cell = cell->cdr;
-    if (!is_cons(cell) || !cell->car)
-        return nullptr;
     Node *entry = nullptr;
-    if (!remembered_method(cell->car, selector, &entry, memo) || !entry || entry->car == new_symbol)
+    if (from_view) {
+        Node *superclass = view->method_superclass;
+        if (!superclass)
+            return nullptr;
+        RememberedMethod *last = view->super_method;
+        if (last && method_matches(*last, superclass, selector)) {
+            found_class = last->found_class;
+            entry = last->entry;
+            *memo = last;
+        } else if (remembered_method(superclass, selector, &entry, memo)) {
+            view->super_method = *memo;
+        } else {
+            return nullptr;
+        }
+    } else {
+        Node *cell = method_class->obj_ivals;
+        for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
+            cell = cell->cdr;
+        if (!is_cons(cell) || !cell->car)
+            return nullptr;
+        if (!remembered_method(cell->car, selector, &entry, memo))
+            return nullptr;
+    }
+    if (!entry || entry->car == new_symbol)
         return nullptr;
     Node *method = entry->cdr;
     return is_cons(method) && !method->car ? entry : nullptr;

@@ -234,7 +234,8 @@ void check_lookups_after_marking() {
         if (view.generation != lookup_generation)
             continue;
         bool lost = (view.object_class && !node_is_marked(view.object_class)) ||
-                    (view.method_class && !node_is_marked(view.method_class));
+                    (view.method_class && !node_is_marked(view.method_class)) ||
+                    (view.method_superclass && !node_is_marked(view.method_superclass));
         for (int i = 0; i < view.count && !lost; ++i)
             lost = !node_is_marked(view.names[i]) ||
                    (view.found[i].cls && !node_is_marked(view.found[i].cls));
@@ -355,8 +356,11 @@ bool walk_for_view(VariableView &view, Node *cls, Node *method_class) {
         a -= declared;
         if (a < 0)
             return false;
-        if (cls == method_class)
+        if (cls == method_class && !matching) {
             matching = true;
+            view.superclass_known = true;
+            view.method_superclass = values.superclass;
+        }
         if (matching && (!add_view_names(view, values.ivars, {FOUND_INSTANCE_VALUE, a, nullptr}) ||
                          !add_view_names(view, values.cvars, {FOUND_CLASS_VARIABLE, 0, cls})))
             return false;
@@ -388,6 +392,9 @@ inline VariableView *view_set(Node *cls, Node *method_class) {
     view.generation = lookup_generation;
     view.count = 0;
     view.name_bits = 0;
+    view.superclass_known = false;
+    view.method_superclass = nullptr;
+    view.super_method = nullptr;
     view.complete = walk_for_view(view, cls, method_class);
     view.quote_free = view.complete && !view_lookup(view, quote_symbol);
     if (!view.complete) {

@@ -29,6 +29,7 @@ struct Found {
 // one, which reports the faults as always.  Views live in a fixed table, so
 // a pointer to one stays a view (of some pair, or of none).
 constexpr int VIEW_NAMES_MAX = 12;
+struct RememberedMethod; // messages.cpp
 struct VariableView {
     Node *object_class;
     Node *method_class;
@@ -40,6 +41,13 @@ struct VariableView {
                              // (every bit in an incomplete view)
     Node *names[VIEW_NAMES_MAX];
     Found found[VIEW_NAMES_MAX];
+    // The superclass of method_class, read by the walk (which marks the
+    // conses it reads, so the view is forgotten once it changes), when the
+    // walk reached method_class; and the remembered lookup of the method a
+    // sendsuper of the running method found there last, or nil.
+    bool superclass_known;
+    Node *method_superclass;
+    RememberedMethod *super_method;
 };
 
 // The view the reads of a method try first.
