@@ -479,7 +479,7 @@ Node *plain_superclass_method(Node *object, Node *selector, Node *method_class,
                               RememberedMethod **memo) {
     VariableView *view = current_view;
     bool from_view = is_object(method_class) && view->superclass_known &&
-                     view_matches(*view, object->obj_class, method_class);
+                     current_view_matches(object->obj_class, method_class);
     if (!is_object(method_class))
         method_class = object->obj_class;
     if (!is_object(method_class) || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) <
@@ -554,16 +554,17 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
         return false;
     }
     Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->views);
-    long outer_pending;
-    long mark = open_binding_group(outer_pending);
     if (plain.value->car == new_symbol && value) {
-        // As commit_pending would put the two bindings in effect.
+        // As commit_pending would put the two bindings in effect, in a
+        // group of their own (without them the group would be empty).
+        long outer_pending;
+        long mark = open_binding_group(outer_pending);
         push_send_bindings();
         set_symbol_value(msgclass_symbol, sender_found.value);
         set_symbol_value(self_symbol, object.value);
         value = send_isnew(value, nullptr);
+        close_binding_group(outer_pending, mark);
     }
-    close_binding_group(outer_pending, mark);
     if (message.value->car == new_symbol && value)
         value = send_isnew(value, forms.value);
     *result = value;
@@ -766,8 +767,8 @@ inline bool read_quoted_form_at_once(Node *form, Node **value) {
         return false;
     if (attention == ATTENTION_METHOD) {
         Node *self = self_symbol->value;
-        const VariableView *view = current_view;
-        if (!view_matches(*view, self->obj_class, msgclass_symbol->value) || !view->quote_free)
+        if (!current_view_matches(self->obj_class, msgclass_symbol->value) ||
+            !current_view->quote_free)
             return false;
     }
     check_native_stack();

@@ -179,8 +179,17 @@ constexpr int VIEW_LIST_MAX = 32;  // conses of one name list a view reads; beyo
 constexpr unsigned VIEW_SETS = 32; // a power of two
 constexpr unsigned VIEW_WAYS = 2;
 VariableView views[VIEW_SETS * VIEW_WAYS];
-// The start-up value of current_view, valid for no generation.
-VariableView no_view;
+// The start-up value of current_view, valid for no generation, and its
+// value once lookups are forgotten: its classes are its own address, which
+// is no node's, it holds no name, and every bit, as an incomplete view.
+VariableView make_no_view(VariableView *self) {
+    VariableView view{};
+    view.object_class = reinterpret_cast<Node *>(self);
+    view.method_class = reinterpret_cast<Node *>(self);
+    view.name_bits = ~std::uint64_t{0};
+    return view;
+}
+VariableView no_view = make_no_view(&no_view);
 
 } // namespace
 
@@ -195,6 +204,7 @@ void forget_lookups() {
     if (!lookups_remembered)
         return;
     lookups_remembered = false;
+    current_view = &no_view;
     if (++lookup_generation == 0) {
         // After the count wraps no old entry may look valid.
         for (RememberedLookup &entry : remembered)
@@ -420,9 +430,8 @@ inline VariableView *other_view_of(Node *cls, Node *method_class) {
 
 // The view of the pair: the current one, one in the table, or a new one.
 inline VariableView *view_of(Node *cls, Node *method_class) {
-    VariableView *view = current_view;
-    if (view_matches(*view, cls, method_class))
-        return view;
+    if (current_view_matches(cls, method_class))
+        return current_view;
     VariableView *set = view_set(cls, method_class);
     if (view_matches(set[0], cls, method_class))
         return current_view = &set[0];
@@ -473,7 +482,7 @@ Node *find_object_variable(Node *symbol) {
     if (!is_object(self))
         return nullptr;
     const VariableView *view = current_view;
-    if (!view_matches(*view, self->obj_class, msgclass_symbol->value) || !view->complete)
+    if (!current_view_matches(self->obj_class, msgclass_symbol->value) || !view->complete)
         return variable_cell_out_of_line(self, symbol);
     const Found *found = view_lookup(*view, symbol);
     if (!found)
@@ -529,7 +538,7 @@ inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *sym
 Node *quiet_method_symbol_value(Node *symbol) {
     Node *self = self_symbol->value; // an object while the hook is called
     const VariableView *view = current_view;
-    if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
+    if (!current_view_matches(self->obj_class, msgclass_symbol->value))
         return quiet_value_in_other_view(self, symbol);
     return quiet_value_in_view(*view, self, symbol);
 }
@@ -543,7 +552,7 @@ bool known_no_object_variable(Node *symbol) {
     if (!is_object(self))
         return true;
     const VariableView *view = current_view;
-    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->complete)
+    if (current_view_matches(self->obj_class, msgclass_symbol->value) && view->complete)
         return !view_lookup(*view, symbol);
     return known_no_variable_in_method(self, symbol);
 }

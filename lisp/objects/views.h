@@ -50,7 +50,10 @@ struct VariableView {
     RememberedMethod *super_method;
 };
 
-// The view the reads of a method try first.
+// The view the reads of a method try first: a view valid in this
+// generation, or no_view (forget_lookups makes it that), whose classes are
+// no node and which holds every bit and no name.  So the current view needs
+// no test of its generation.
 extern VariableView *current_view;
 
 inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
@@ -58,12 +61,17 @@ inline bool view_matches(const VariableView &view, Node *cls, Node *method_class
            view.method_class == method_class;
 }
 
+// view_matches for the current view.
+inline bool current_view_matches(Node *cls, Node *method_class) {
+    const VariableView *view = current_view;
+    return view->object_class == cls && view->method_class == method_class;
+}
+
 // Whether a method's variable hides the symbol quote, known at once in the
 // current view; known_no_object_variable answers otherwise.
 // known_no_quote_variable while self holds the object self.
 inline bool known_no_quote_variable_in(Node *self) {
-    const VariableView *view = current_view;
-    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->quote_free)
+    if (current_view_matches(self->obj_class, msgclass_symbol->value) && current_view->quote_free)
         return true;
     return known_no_object_variable(quote_symbol);
 }
