@@ -86,8 +86,7 @@ VariableView *prepare_method_view(Node *cls, Node *method_class);
 
 // The views kept with a remembered method lookup: the latest its method's
 // runs found, for different pairs (a method reached by sendsuper, or
-// inherited, runs in objects of several classes, whose views differ), the
-// newest first.
+// inherited, runs in objects of several classes, whose views differ).
 constexpr int VIEW_HINT_PLACES = 3; // so that a remembered method lookup fills 64 bytes
 struct ViewHint {
     VariableView *views[VIEW_HINT_PLACES];
@@ -95,16 +94,23 @@ struct ViewHint {
 
 // A method about to run in an object of class cls, found in method_class:
 // the view its reads use made current at once, from the hint when one of
-// its views is still the pair's, else found and kept there as the newest.
+// its views is still the pair's, else found and kept there.  A new pair
+// takes the first place whose view is gone (none yet, or of an older
+// generation), else the last, so in a steady run the pairs met first keep
+// the first places and are found first.
 inline void enter_method_view(ViewHint *hint, Node *cls, Node *method_class) {
     for (VariableView *view : hint->views)
         if (view && view_matches(*view, cls, method_class)) {
             current_view = view;
             return;
         }
-    for (int i = VIEW_HINT_PLACES - 1; i > 0; --i)
-        hint->views[i] = hint->views[i - 1];
-    hint->views[0] = prepare_method_view(cls, method_class);
+    VariableView **place = &hint->views[VIEW_HINT_PLACES - 1];
+    for (VariableView *&view : hint->views)
+        if (!view || view->generation != lookup_generation) {
+            place = &view;
+            break;
+        }
+    *place = prepare_method_view(cls, method_class);
 }
 
 } // namespace orvel
