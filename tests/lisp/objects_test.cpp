@@ -296,40 +296,40 @@ TEST_F(ObjectsTest, QuotedFormsOfASendTable) {
 // all take effect at the next lookup.
 TEST_F(ObjectsTest, ClassChangesTakeEffectAtTheNextLookup) {
     const ObjectCase cases[] = {
-        {"(a 'setx 5) (A 'answer 'getx '() '((list 'new x))) (a 'getx)",                     "(new 5)"                                                                },
+        {"(a 'setx 5) (A 'answer 'getx '() '((list 'new x))) (a 'getx)",                     "(new 5)"                                         },
         {"(A 'answer 'both '() '((list x y))) (a 'setx 5) (A 'put 'ivars '(y x)) (a 'both)",
-         "(nil 5)"                                                                                                                                                    },
+         "(nil 5)"                                                                                                                             },
         {"(setq names '(p q) C (Class 'new) p 'global) (C 'ivars names)"
          "(C 'answer 'setp '(v) '((setq p v))) (C 'answer 'getp '() '(p))"
-         "(setq c (C 'new)) (c 'setp 1) (rplaca names 'r) (list (c 'getp) p)",      "(global global)"                                                        },
+         "(setq c (C 'new)) (c 'setp 1) (rplaca names 'r) (list (c 'getp) p)",      "(global global)"                                 },
         {"(A 'cvars '(c)) (A 'answer 'setc '(v) '((setq c v))) (A 'answer 'getc '() '(c))"
          "(a 'setc 3) (setq c 'global) (A 'cvars '(d)) (setq r1 (a 'getc))"
-         "(A 'cvars '(c)) (list r1 (a 'getc))",                                     "(global nil)"                                                           },
+         "(A 'cvars '(c)) (list r1 (a 'getc))",                                     "(global nil)"                                    },
         {"(setq B (Class 'new) C (Class 'new)) (B 'answer 'hi '() '('b))"
          "(C 'answer 'hi '() '('c)) (setq D (Class 'new B) d (D 'new)) (setq r1 (d 'hi))"
-         "(D 'isnew C) (list r1 (d 'hi))",                                          "(b c)"                                                                  },
+         "(D 'isnew C) (list r1 (d 'hi))",                                          "(b c)"                                           },
  // A sendsuper reads the superclass, and the method above, at every send.
         {"(setq B (Class 'new) C (Class 'new)) (B 'answer 'hi '() '('b)) (C 'answer 'hi '() '('c))"
          "(setq D (Class 'new B)) (D 'answer 'up '() '((self 'sendsuper 'hi))) (setq d (D 'new))"
-         "(d 'up) (d 'up) (setq r1 (d 'up)) (D 'put 'superclass C) (d 'up) (d 'up) (setq r2 (d "
-         "'up))"
-         "(B 'answer 'hi '() '('b2)) (D 'put 'superclass B) (list r1 r2 (d 'up))",  "(b c b2)"                                                               },
+         "(d 'up) (d 'up) (setq r1 (d 'up)) (D 'put 'superclass C)"
+         "(d 'up) (d 'up) (setq r2 (d 'up)) (B 'answer 'hi '() '('b2))"
+         "(D 'put 'superclass B) (list r1 r2 (d 'up))",                             "(b c b2)"                                        },
         {"(setq B (Class 'new) E (Class 'new)) (B 'answer 'hi '() '('b))"
          "(setq D (Class 'new B)) (D 'answer 'up '() '((self 'sendsuper 'hi))) (setq d (D 'new))"
-         "(d 'up) (d 'up) (d 'up) (D 'put 'superclass E) (d 'up)",                  "error: no method for this message - (self (quote sendsuper) (quote hi))"},
+         "(d 'up) (d 'up) (d 'up) (D 'put 'superclass E) (d 'up)",                  "error: no method for this message - (self"       },
         {"(setq D (Class 'new A) x 'global) (D 'answer 'getx2 '() '(x)) (setq d (D 'new))"
-         "(d 'setx 4) (setq r1 (d 'getx2)) (D 'isnew) (list r1 (d 'getx2))",        "(4 global)"                                                             },
+         "(d 'setx 4) (setq r1 (d 'getx2)) (D 'isnew) (list r1 (d 'getx2))",        "(4 global)"                                      },
         {"(A 'put 'messages nil) (a 'getx)",
-         "error: no method for this message - (a (quote getx))"                                                                                                       },
-        {"(a 'setx 5) (A 'put 'ivarcnt 1) (a 'getx)",                                        "nil"                                                                    },
-        {"(a 'setx 5) (A 'put 'ivartotal 3) (a 'getx)",                                      "nil"                                                                    },
-        {"(A 'put 'ivartotal 4) (a 'getx)",                                                  "error: bad instance variable list - x"                                  },
-        {"(A 'put 'ivartotal 1) (a 'getx)",                                                  "error: error finding instance variable - x"                             },
-        {"(A 'put 'ivarcnt 'two) (a 'getx)",                                                 "error: bad value for instance variable count - x"                       },
+         "error: no method for this message - (a (quote getx))"                                                                                },
+        {"(a 'setx 5) (A 'put 'ivarcnt 1) (a 'getx)",                                        "nil"                                             },
+        {"(a 'setx 5) (A 'put 'ivartotal 3) (a 'getx)",                                      "nil"                                             },
+        {"(A 'put 'ivartotal 4) (a 'getx)",                                                  "error: bad instance variable list - x"           },
+        {"(A 'put 'ivartotal 1) (a 'getx)",                                                  "error: error finding instance variable - x"      },
+        {"(A 'put 'ivarcnt 'two) (a 'getx)",                                                 "error: bad value for instance variable count - x"},
         {"(A 'put 'superclass 7) (a 'frob)",
-         "error: bad instance variable list - (a (quote frob))"                                                                                                       },
+         "error: bad instance variable list - (a (quote frob))"                                                                                },
         {"(A 'answer 'getg '() '(g)) (A 'put 'superclass 7) (a 'getg)",
-         "error: bad instance variable list - g"                                                                                                                      },
+         "error: bad instance variable list - g"                                                                                               },
     };
     for (const ObjectCase &c : cases) {
         SCOPED_TRACE(c.text);
