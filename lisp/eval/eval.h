@@ -163,10 +163,13 @@ inline bool object_variables_visible() {
     return !object_self_symbol || is_object(object_self_symbol->value);
 }
 // Installed with object_self_symbol and called only while that is set and a
-// method runs: the value of a symbol read inside the method when the object
-// system knows it without reporting anything, else unbound_marker (the
-// symbol then takes the usual path, which records it and reports).
+// method runs: the value of a symbol read inside the method, given at once
+// when the object system knows it without reporting anything, else through
+// recorded_variable_value (the usual path, which records it and reports).
 extern Node *(*quiet_method_symbol_hook)(Node *symbol);
+// A symbol's value read as evaluate reads a symbol that needs attention:
+// the symbol recorded on the trace stack while variable_value runs.
+Node *recorded_variable_value(Node *symbol);
 
 // A LIST form goes straight to evaluate_form, which records it on the trace
 // stack, a bound symbol is its value and any other atom itself.  Only while

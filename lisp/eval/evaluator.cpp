@@ -81,10 +81,44 @@ namespace {
 
 } // namespace
 
-// Before the nil test: a loop whose test is nil evaluates nothing else.
+// A symbol read on the usual path: recorded on the trace stack while its
+// value is found (by the object system first), so what it reports shows
+// where it was read.
+Node *recorded_variable_value(Node *symbol) {
+    trace_push(symbol);
+    Node *value =
+        trace_top < TRACE_STACK_SIZE ? variable_value(symbol) : deep_variable_value(symbol);
+    trace_pop();
+    return value;
+}
+
+namespace {
+
+// evaluate_unhooked once a read inside a method is ruled out; out of line,
+// so that such a read sets up no frame.
+[[gnu::noinline]] Node *evaluate_attended(Node *form);
+
+} // namespace
+
 // Always out of line: it is evaluate's rare path, and inlined into
 // evaluate_form it only crowds that frame.
 [[gnu::noinline]] Node *evaluate_unhooked(Node *form) {
+#ifndef ORVEL_FUZZ
+    // A symbol read inside a method, tested first: the attention word
+    // ATTENTION_METHOD says self is an object and no interrupt is pending
+    // (the interrupt handler makes the word ATTENTION_FULL), and the object
+    // system gives the value, or takes the usual path itself.
+    if (evaluation_attention == ATTENTION_METHOD && form && form->tag == SYM &&
+        quiet_method_symbol_hook) [[likely]]
+        return quiet_method_symbol_hook(form);
+#endif
+    return evaluate_attended(form);
+}
+
+namespace {
+
+// Before the nil test: a loop whose test is nil evaluates nothing else.
+Node *evaluate_attended(Node *form) {
     if (interrupt_requested)
         report_interrupt();
 #ifdef ORVEL_FUZZ
@@ -104,18 +138,15 @@ namespace {
     if (evaluation_attention != ATTENTION_METHOD && !object_variables_visible()) {
         if (form->value != unbound_marker)
             return form->value;
-    } else if (quiet_method_symbol_hook) {
+    } else if (quiet_method_symbol_hook && object_self_symbol) {
         // Inside a method most reads are answered by the object system at
-        // once; it leaves to the usual path whatever could report.
-        Node *value = quiet_method_symbol_hook(form);
-        if (value != unbound_marker)
-            return value;
+        // once; it takes the usual path for whatever could report.
+        return quiet_method_symbol_hook(form);
     }
-    trace_push(form);
-    Node *value = trace_top < TRACE_STACK_SIZE ? variable_value(form) : deep_variable_value(form);
-    trace_pop();
-    return value;
+    return recorded_variable_value(form);
 }
+
+} // namespace
 
 Node *variable_value(Node *symbol) {
     if (find_object_variable_hook && object_variables_visible()) {

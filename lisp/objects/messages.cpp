@@ -28,13 +28,19 @@ inline bool read_quoted_form(Node *form, Node **value) {
     (void)value;
     return false;
 #else
-    if (!is_cons(form) || form->car != quote_symbol || evalhook_symbol->value ||
-        interrupt_requested)
+    if (!is_cons(form) || form->car != quote_symbol)
+        return false;
+    // The attention word ATTENTION_NONE says there is no eval hook, no
+    // interrupt pending and no method running, ATTENTION_METHOD the same
+    // but that self is an object; only ATTENTION_FULL needs the tests.
+    int attention = evaluation_attention;
+    if (attention == ATTENTION_FULL && (evalhook_symbol->value || interrupt_requested))
         return false;
     Node *rest = form->cdr;
     if (!reads_as_quote(quote_symbol, rest))
         return false;
-    if (!known_no_quote_variable())
+    if (attention == ATTENTION_METHOD ? !known_no_quote_variable_in(self_symbol->value)
+                                      : attention == ATTENTION_FULL && !known_no_quote_variable())
         return false;
     check_native_stack();
     *value = rest->car;
@@ -162,6 +168,8 @@ Node *walk_for_method(Node *cls, Node *selector) {
     return nullptr;
 }
 
+} // namespace
+
 // Method lookups that ended without an error are remembered under the class
 // and the selector, and forgotten with the variable lookups (variables.cpp).
 // The method is still taken from the entry's cdr at every send.  As with
@@ -173,8 +181,13 @@ struct RememberedMethod {
     unsigned generation; // valid while it equals lookup_generation
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
-    VariableView *view;  // the view the method's latest run used, or nil
+    ViewHint views;      // the views the method's latest runs used, or nils
 };
+// A power of two in size, so that a set's place is found with shifts.
+static_assert(sizeof(RememberedMethod) == 64);
+
+namespace {
+
 constexpr unsigned METHOD_SETS = 128; // a power of two
 constexpr unsigned METHOD_WAYS = 2;
 RememberedMethod remembered_methods[METHOD_SETS * METHOD_WAYS];
@@ -203,7 +216,7 @@ namespace {
 [[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class, nullptr};
+    set[0] = {cls, selector, lookup_generation, entry, found_class, {}};
     if (sets_generation != lookup_generation) {
         for (std::uint64_t &bits : sets_in_use)
             bits = 0;
@@ -322,7 +335,7 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 // else makes the word ATTENTION_NONE, as refresh_evaluation_attention then
 // finds, unless an interrupt is pending; otherwise the store takes the
 // usual way.
-inline void store_self(Node *value) {
+[[gnu::always_inline]] inline void store_self(Node *value) {
     if (evaluation_attention == ATTENTION_METHOD) {
         self_symbol->value = value;
         if (!is_object(value)) {
@@ -335,6 +348,41 @@ inline void store_self(Node *value) {
     } else {
         set_symbol_value(self_symbol, value);
     }
+}
+
+// store_self of an object, the receiver of a send.  An object stored there
+// changes the attention word only from ATTENTION_NONE, and then as
+// note_object_store changes it (to ATTENTION_METHOD for the evaluator's
+// self symbol, the interrupt flag read after the write); in the other two
+// states the word already says what it would.
+[[gnu::always_inline]] inline void store_self_object(Node *object) {
+    self_symbol->value = object;
+    if (evaluation_attention == ATTENTION_NONE && (self_symbol->sym_flags & SYM_WATCHED)) {
+        if (self_symbol != object_self_symbol) {
+            note_object_store(self_symbol);
+        } else {
+            evaluation_attention = ATTENTION_METHOD;
+            if (interrupt_requested)
+                evaluation_attention = ATTENTION_FULL;
+        }
+    }
+}
+
+// evaluate for a method's body form: a LIST form, the usual body, goes to
+// evaluate_form from here, as evaluate hands it on while the attention word
+// is not ATTENTION_FULL, and a symbol read while it is ATTENTION_METHOD to
+// the object system's read, as evaluate_unhooked hands it on.  (The fuzz
+// build counts every form in evaluate.)
+[[gnu::always_inline]] inline Node *evaluate_body_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (int attention = evaluation_attention; form && attention != ATTENTION_FULL) {
+        if (form->tag == LIST)
+            return evaluate_form(form);
+        if (form->tag == SYM && attention == ATTENTION_METHOD)
+            return quiet_method_symbol_value(form);
+    }
+#endif
+    return evaluate(form);
 }
 
 // The bindings of self and msgclass, in effect at once on top of the stack
@@ -357,14 +405,14 @@ inline void store_self(Node *value) {
 // kept in a cell of this call while they run; evaluate keeps the running
 // form.  The caller keeps the entry.  The bindings are undone in place when
 // they are the newest, as they are unless the body left others.  With the
-// method's remembered lookup, whose view_hint field keeps the view the run
+// method's remembered lookup, whose views field keeps the views the runs
 // before used, the view of its reads is made current before the body runs.
-[[gnu::always_inline]] inline Node *
-run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableView **view_hint) {
+[[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
+                                                          Node *method_class, ViewHint *view_hint) {
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     push_send_bindings();
-    store_self(receiver);
+    store_self_object(receiver);
     set_symbol_value(msgclass_symbol, method_class);
     if (view_hint)
         enter_method_view(view_hint, receiver->obj_class, method_class);
@@ -376,7 +424,7 @@ run_plain_method_body(Node *receiver, Node *entry, Node *method_class, VariableV
         Node *form = forms->car;
         if (is_keyword(form))
             report_too_few_arguments();
-        result = evaluate(form);
+        result = evaluate_body_form(form);
     } else {
         ProtectCell body;
         ProtectScope scope(body);
@@ -423,20 +471,45 @@ constexpr std::uintptr_t SENDSUPER_STACK_ROOM = 64 * 1024;
 // the bindings of self and msgclass for sendsuper itself took effect: they
 // are replaced by the method's own at once and put back when it ends.  Nil
 // otherwise, and the message takes the usual path.  Sets found_class.
+// The current view, when it is that of the running method (an object of
+// class cls, found in method_class) and knows method_class's superclass.
+// Then the superclass and the lookup of the method above are taken from the
+// view, where the last sendsuper of the pair left them.
 Node *plain_superclass_method(Node *object, Node *selector, Node *method_class,
                               RememberedMethod **memo) {
+    VariableView *view = current_view;
+    bool from_view = is_object(method_class) && view->superclass_known &&
+                     current_view_matches(object->obj_class, method_class);
     if (!is_object(method_class))
         method_class = object->obj_class;
     if (!is_object(method_class) || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) <
                                         stack_limit_address + SENDSUPER_STACK_ROOM)
         return nullptr;
-    Node *cell = method_class->obj_ivals;
-    for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
-        cell = cell->cdr;
-    if (!is_cons(cell) || !cell->car)
-        return nullptr;
     Node *entry = nullptr;
-    if (!remembered_method(cell->car, selector, &entry, memo) || !entry || entry->car == new_symbol)
+    if (from_view) {
+        Node *superclass = view->method_superclass;
+        if (!superclass)
+            return nullptr;
+        RememberedMethod *last = view->super_method;
+        if (last && method_matches(*last, superclass, selector)) {
+            found_class = last->found_class;
+            entry = last->entry;
+            *memo = last;
+        } else if (remembered_method(superclass, selector, &entry, memo)) {
+            view->super_method = *memo;
+        } else {
+            return nullptr;
+        }
+    } else {
+        Node *cell = method_class->obj_ivals;
+        for (int i = 0; i < CLASS_SUPERCLASS && is_cons(cell); ++i)
+            cell = cell->cdr;
+        if (!is_cons(cell) || !cell->car)
+            return nullptr;
+        if (!remembered_method(cell->car, selector, &entry, memo))
+            return nullptr;
+    }
+    if (!entry || entry->car == new_symbol)
         return nullptr;
     Node *method = entry->cdr;
     return is_cons(method) && !method->car ? entry : nullptr;
@@ -457,8 +530,8 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // receiver and the class they hold are kept in cells meanwhile.  The
 // binding stack is made room for where the pending bindings would make it.
 // False, with nothing changed, when the message takes the usual path.
-[[gnu::noinline]] bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
-                                           bool selector_quoted, Node **result) {
+[[gnu::always_inline]] inline bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
+                                                       bool selector_quoted, Node **result) {
     ProtectCell message, forms, plain, object, sender_found;
     ProtectScope scope(message, forms, plain, object, sender_found);
     message.value = entry;
@@ -480,17 +553,18 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
         found_class = sender_found.value;
         return false;
     }
-    Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->view);
-    long outer_pending;
-    long mark = open_binding_group(outer_pending);
+    Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->views);
     if (plain.value->car == new_symbol && value) {
-        // As commit_pending would put the two bindings in effect.
+        // As commit_pending would put the two bindings in effect, in a
+        // group of their own (without them the group would be empty).
+        long outer_pending;
+        long mark = open_binding_group(outer_pending);
         push_send_bindings();
         set_symbol_value(msgclass_symbol, sender_found.value);
         set_symbol_value(self_symbol, object.value);
         value = send_isnew(value, nullptr);
+        close_binding_group(outer_pending, mark);
     }
-    close_binding_group(outer_pending, mark);
     if (message.value->car == new_symbol && value)
         value = send_isnew(value, forms.value);
     *result = value;
@@ -500,27 +574,40 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // The general path of execute_method.
 [[gnu::noinline]] Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms);
 
-// execute_method, compiled into send_message: a plain method with no
-// argument forms runs in this frame.  selector_quoted: the send's selector
-// form was just read by read_quoted_form, and nothing has run since.
+// A plain method with no argument forms (see run_plain_method_body) run,
+// and the isnew send of a method that is new once it has run.
+[[gnu::noinline]] Node *run_plain_method(Node *receiver, Node *entry, ViewHint *view_hint) {
+    ProtectCell message;
+    ProtectScope scope(message);
+    message.value = entry;
+    Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
+    if (message.value->car == new_symbol && result)
+        result = send_isnew(result, nullptr);
+    return result;
+}
+
+// A send of sendsuper with one argument form: run_plain_sendsuper, else
+// the general path.
+[[gnu::noinline]] Node *run_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
+                                      bool selector_quoted) {
+    Node *result;
+    if (run_plain_sendsuper(receiver, entry, arg_forms, selector_quoted, &result))
+        return result;
+    return execute_general_method(receiver, entry, arg_forms);
+}
+
+// execute_method, compiled into send_message, where each path is taken by
+// a jump, so that the send sets up no frame of its own.  selector_quoted:
+// the send's selector form was just read by read_quoted_form, and nothing
+// has run since.
 [[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
-                                               bool selector_quoted, VariableView **view_hint) {
+                                               bool selector_quoted, ViewHint *view_hint) {
     check_native_stack();
     Node *plain = entry->cdr;
-    if (!arg_forms && is_cons(plain) && !plain->car) {
-        ProtectCell message;
-        ProtectScope scope(message);
-        message.value = entry;
-        Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
-        if (message.value->car == new_symbol && result)
-            result = send_isnew(result, nullptr);
-        return result;
-    }
-    if (is_sendsuper_of_one_form(plain, arg_forms)) {
-        Node *result;
-        if (run_plain_sendsuper(receiver, entry, arg_forms, selector_quoted, &result))
-            return result;
-    }
+    if (!arg_forms && is_cons(plain) && !plain->car)
+        return run_plain_method(receiver, entry, view_hint);
+    if (is_sendsuper_of_one_form(plain, arg_forms))
+        return run_sendsuper(receiver, entry, arg_forms, selector_quoted);
     return execute_general_method(receiver, entry, arg_forms);
 }
 
@@ -642,7 +729,10 @@ namespace {
 
 } // namespace
 
-Node *send_message(Node *object, Node *arg_forms) {
+namespace {
+
+// send_message in full: every selector form, every lookup and its faults.
+[[gnu::noinline]] Node *send_message_in_full(Node *object, Node *arg_forms) {
     // A selector written (quote name) is taken as it is: reading it and
     // looking the method up allocate nothing and run nothing, and from there
     // on execute_method keeps the receiver and the forms.
@@ -652,9 +742,60 @@ Node *send_message(Node *object, Node *arg_forms) {
         Node *entry = lookup_method_memo(object->obj_class, selector, &memo);
         if (!entry)
             lisp_error("no method for this message");
-        return run_method(object, entry, arg_forms->cdr, true, &memo->view);
+        return run_method(object, entry, arg_forms->cdr, true, &memo->views);
     }
     return send_with_evaluated_selector(object, arg_forms);
+}
+
+// read_quoted_form where it needs no call: while the attention word is
+// ATTENTION_NONE, or ATTENTION_METHOD with the current view the running
+// method's and quote none of its names.  False where read_quoted_form
+// might answer otherwise.
+inline bool read_quoted_form_at_once(Node *form, Node **value) {
+#ifdef ORVEL_FUZZ
+    (void)form;
+    (void)value;
+    return false;
+#else
+    if (!is_cons(form) || form->car != quote_symbol)
+        return false;
+    int attention = evaluation_attention;
+    if (attention == ATTENTION_FULL)
+        return false;
+    Node *rest = form->cdr;
+    if (!reads_as_quote(quote_symbol, rest))
+        return false;
+    if (attention == ATTENTION_METHOD) {
+        Node *self = self_symbol->value;
+        if (!current_view_matches(self->obj_class, msgclass_symbol->value) ||
+            !current_view->quote_free)
+            return false;
+    }
+    check_native_stack();
+    *value = rest->car;
+    return true;
+#endif
+}
+
+} // namespace
+
+// The usual send, a quoted selector whose lookup is remembered and finds a
+// method, is made by jumps alone, without a frame of its own; every other
+// send is made in full.  Neither path has run anything when the other
+// takes over.
+Node *send_message(Node *object, Node *arg_forms) {
+    Node *selector;
+    if (is_cons(arg_forms) && read_quoted_form_at_once(arg_forms->car, &selector) &&
+        is_symbol(selector)) {
+        Node *cls = object->obj_class;
+        RememberedMethod *set = method_set(cls, selector);
+        for (unsigned way = 0; way < METHOD_WAYS; ++way)
+            if (method_matches(set[way], cls, selector) && set[way].entry) {
+                found_class = set[way].found_class;
+                return run_method(object, set[way].entry, arg_forms->cdr, true, &set[way].views);
+            }
+    }
+    return send_message_in_full(object, arg_forms);
 }
 
 // A built-in method runs right after execute_method has put its bindings in

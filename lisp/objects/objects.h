@@ -74,8 +74,9 @@ Node *find_variable_cell(Node *object, Node *symbol);
 // A symbol read inside the running method (the evaluator's
 // quiet_method_symbol_hook): its variable's value, or the symbol's own value
 // when the method sees no variable of that name, when the method's view
-// knows it and nothing can be reported; otherwise unbound_marker, and the
-// evaluator takes the usual path, which records the symbol and reports.
+// knows it and nothing can be reported; otherwise the value the usual path
+// gives (recorded_variable_value), which records the symbol and reports.
+// Called only while self is an object.
 Node *quiet_method_symbol_value(Node *symbol);
 // True when find_object_variable is known to find nothing for symbol
 // without a walk that could report a fault: no method runs, or the method's

@@ -179,8 +179,17 @@ constexpr int VIEW_LIST_MAX = 32;  // conses of one name list a view reads; beyo
 constexpr unsigned VIEW_SETS = 32; // a power of two
 constexpr unsigned VIEW_WAYS = 2;
 VariableView views[VIEW_SETS * VIEW_WAYS];
-// The start-up value of current_view, valid for no generation.
-VariableView no_view;
+// The start-up value of current_view, valid for no generation, and its
+// value once lookups are forgotten: its classes are its own address, which
+// is no node's, it holds no name, and every bit, as an incomplete view.
+VariableView make_no_view(VariableView *self) {
+    VariableView view{};
+    view.object_class = reinterpret_cast<Node *>(self);
+    view.method_class = reinterpret_cast<Node *>(self);
+    view.name_bits = ~std::uint64_t{0};
+    return view;
+}
+VariableView no_view = make_no_view(&no_view);
 
 } // namespace
 
@@ -195,6 +204,7 @@ void forget_lookups() {
     if (!lookups_remembered)
         return;
     lookups_remembered = false;
+    current_view = &no_view;
     if (++lookup_generation == 0) {
         // After the count wraps no old entry may look valid.
         for (RememberedLookup &entry : remembered)
@@ -234,7 +244,8 @@ void check_lookups_after_marking() {
         if (view.generation != lookup_generation)
             continue;
         bool lost = (view.object_class && !node_is_marked(view.object_class)) ||
-                    (view.method_class && !node_is_marked(view.method_class));
+                    (view.method_class && !node_is_marked(view.method_class)) ||
+                    (view.method_superclass && !node_is_marked(view.method_superclass));
         for (int i = 0; i < view.count && !lost; ++i)
             lost = !node_is_marked(view.names[i]) ||
                    (view.found[i].cls && !node_is_marked(view.found[i].cls));
@@ -355,8 +366,11 @@ bool walk_for_view(VariableView &view, Node *cls, Node *method_class) {
         a -= declared;
         if (a < 0)
             return false;
-        if (cls == method_class)
+        if (cls == method_class && !matching) {
             matching = true;
+            view.superclass_known = true;
+            view.method_superclass = values.superclass;
+        }
         if (matching && (!add_view_names(view, values.ivars, {FOUND_INSTANCE_VALUE, a, nullptr}) ||
                          !add_view_names(view, values.cvars, {FOUND_CLASS_VARIABLE, 0, cls})))
             return false;
@@ -388,8 +402,17 @@ inline VariableView *view_set(Node *cls, Node *method_class) {
     view.generation = lookup_generation;
     view.count = 0;
     view.name_bits = 0;
+    view.superclass_known = false;
+    view.method_superclass = nullptr;
+    view.super_method = nullptr;
     view.complete = walk_for_view(view, cls, method_class);
     view.quote_free = view.complete && !view_lookup(view, quote_symbol);
+    if (!view.complete) {
+        // Every name may be there, and none is looked at: a read in the
+        // view tests completeness only once its name's bit is found set.
+        view.count = 0;
+        view.name_bits = ~std::uint64_t{0};
+    }
     note_lookup_remembered();
     return current_view = &view;
 }
@@ -407,9 +430,8 @@ inline VariableView *other_view_of(Node *cls, Node *method_class) {
 
 // The view of the pair: the current one, one in the table, or a new one.
 inline VariableView *view_of(Node *cls, Node *method_class) {
-    VariableView *view = current_view;
-    if (view_matches(*view, cls, method_class))
-        return view;
+    if (current_view_matches(cls, method_class))
+        return current_view;
     VariableView *set = view_set(cls, method_class);
     if (view_matches(set[0], cls, method_class))
         return current_view = &set[0];
@@ -460,7 +482,7 @@ Node *find_object_variable(Node *symbol) {
     if (!is_object(self))
         return nullptr;
     const VariableView *view = current_view;
-    if (!view_matches(*view, self->obj_class, msgclass_symbol->value) || !view->complete)
+    if (!current_view_matches(self->obj_class, msgclass_symbol->value) || !view->complete)
         return variable_cell_out_of_line(self, symbol);
     const Found *found = view_lookup(*view, symbol);
     if (!found)
@@ -472,21 +494,29 @@ Node *find_object_variable(Node *symbol) {
 
 namespace {
 
-// quiet_method_symbol_value in a complete view.
+// quiet_method_symbol_value in the view of the running method's pair.  An
+// incomplete view holds no names and every bit, so its reads all take the
+// usual path.
 inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *symbol) {
-    const Found *found = view_lookup(view, symbol);
-    if (!found)
-        return symbol->value; // unbound_marker when unbound
-    if (Node *cell = found_cell_quietly(self, *found))
-        return cell->car;
-    return unbound_marker;
+    if (view.name_bits & name_bit(symbol)) {
+        for (int i = 0; i < view.count; ++i)
+            if (view.names[i] == symbol) {
+                if (Node *cell = found_cell_quietly(self, view.found[i]))
+                    return cell->car;
+                return recorded_variable_value(symbol);
+            }
+        if (!view.complete)
+            return recorded_variable_value(symbol);
+    }
+    Node *value = symbol->value;
+    return value != unbound_marker ? value : recorded_variable_value(symbol);
 }
 
 // quiet_method_symbol_value when the current view is not the pair's.  Out
 // of line, so that a read in the current view saves no registers.
 [[gnu::noinline]] Node *quiet_value_in_other_view(Node *self, Node *symbol) {
-    const VariableView *view = other_view_of(self->obj_class, msgclass_symbol->value);
-    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+    return quiet_value_in_view(*other_view_of(self->obj_class, msgclass_symbol->value), self,
+                               symbol);
 }
 
 // known_no_object_variable inside a method, out of line for the same reason.
@@ -506,13 +536,11 @@ inline Node *quiet_value_in_view(const VariableView &view, Node *self, Node *sym
 } // namespace
 
 Node *quiet_method_symbol_value(Node *symbol) {
-    Node *self = self_symbol->value;
-    if (!is_object(self))
-        return unbound_marker;
+    Node *self = self_symbol->value; // an object while the hook is called
     const VariableView *view = current_view;
-    if (!view_matches(*view, self->obj_class, msgclass_symbol->value))
+    if (!current_view_matches(self->obj_class, msgclass_symbol->value))
         return quiet_value_in_other_view(self, symbol);
-    return view->complete ? quiet_value_in_view(*view, self, symbol) : unbound_marker;
+    return quiet_value_in_view(*view, self, symbol);
 }
 
 VariableView *prepare_method_view(Node *cls, Node *method_class) {
@@ -524,7 +552,7 @@ bool known_no_object_variable(Node *symbol) {
     if (!is_object(self))
         return true;
     const VariableView *view = current_view;
-    if (view_matches(*view, self->obj_class, msgclass_symbol->value) && view->complete)
+    if (current_view_matches(self->obj_class, msgclass_symbol->value) && view->complete)
         return !view_lookup(*view, symbol);
     return known_no_variable_in_method(self, symbol);
 }

@@ -308,6 +308,15 @@ TEST_F(ObjectsTest, ClassChangesTakeEffectAtTheNextLookup) {
         {"(setq B (Class 'new) C (Class 'new)) (B 'answer 'hi '() '('b))"
          "(C 'answer 'hi '() '('c)) (setq D (Class 'new B) d (D 'new)) (setq r1 (d 'hi))"
          "(D 'isnew C) (list r1 (d 'hi))",                                          "(b c)"                                           },
+ // A sendsuper reads the superclass, and the method above, at every send.
+        {"(setq B (Class 'new) C (Class 'new)) (B 'answer 'hi '() '('b)) (C 'answer 'hi '() '('c))"
+         "(setq D (Class 'new B)) (D 'answer 'up '() '((self 'sendsuper 'hi))) (setq d (D 'new))"
+         "(d 'up) (d 'up) (setq r1 (d 'up)) (D 'put 'superclass C)"
+         "(d 'up) (d 'up) (setq r2 (d 'up)) (B 'answer 'hi '() '('b2))"
+         "(D 'put 'superclass B) (list r1 r2 (d 'up))",                             "(b c b2)"                                        },
+        {"(setq B (Class 'new) E (Class 'new)) (B 'answer 'hi '() '('b))"
+         "(setq D (Class 'new B)) (D 'answer 'up '() '((self 'sendsuper 'hi))) (setq d (D 'new))"
+         "(d 'up) (d 'up) (d 'up) (D 'put 'superclass E) (d 'up)",                  "error: no method for this message - (self"       },
         {"(setq D (Class 'new A) x 'global) (D 'answer 'getx2 '() '(x)) (setq d (D 'new))"
          "(d 'setx 4) (setq r1 (d 'getx2)) (D 'isnew) (list r1 (d 'getx2))",        "(4 global)"                                      },
         {"(A 'put 'messages nil) (a 'getx)",
