@@ -107,13 +107,18 @@ inline void assign_symbol(Node *symbol, Node *value) {
 // Whether a form whose head is the symbol head and whose argument forms are
 // rest reads as the built-in quote reads it, without a fault: the head's
 // value is that built-in and rest is one form, no keyword.  Its value is
-// then rest->car.
-inline bool reads_as_quote(const Node *head, const Node *rest) {
+// then rest->car.  The _inline form is compiled into its caller (setf's get
+// place, where it runs once per argument form); the other is left to the
+// compiler.
+[[gnu::always_inline]] inline bool reads_as_quote_inline(const Node *head, const Node *rest) {
     if (!is_cons(rest) || rest->cdr)
         return false;
     const Node *function = head->value;
     return function && function->tag == FSUBR && function->handler == builtin_quote &&
            !is_keyword(rest->car);
+}
+inline bool reads_as_quote(const Node *head, const Node *rest) {
+    return reads_as_quote_inline(head, rest);
 }
 
 // ---- Fixed-arity entry points ----------------------------------------------------
