@@ -176,15 +176,10 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     return assign_one_place(place.value, value);
 }
 
-} // namespace
-
-// (setf place value ...): assigns each value to its place, pairs left to
-// right; the last value, nil without pairs
-Node *builtin_setf(Node *args) {
-    // The rest of the form is kept too: a value form may change the list
-    // that holds the setf form.  cursor and symbol serve store_into_place.
-    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr)
-        return setf_one_pair(args);
+// Any number of pairs but one, in turn.  The rest of the form is kept too: a
+// value form may change the list that holds the setf form.  cursor and
+// symbol serve store_into_place.
+[[gnu::noinline]] Node *setf_pairs(Node *args) {
     ProtectCell rest, place, value, cursor, symbol;
     ProtectScope scope(rest, place, value, cursor, symbol);
     rest.value = args;
@@ -195,6 +190,16 @@ Node *builtin_setf(Node *args) {
         assign_place(place.value, value.value, cursor, symbol);
     }
     return value.value;
+}
+
+} // namespace
+
+// (setf place value ...): assigns each value to its place, pairs left to
+// right; the last value, nil without pairs
+Node *builtin_setf(Node *args) {
+    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr)
+        return setf_one_pair(args);
+    return setf_pairs(args);
 }
 
 } // namespace orvel
