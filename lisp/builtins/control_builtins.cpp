@@ -118,6 +118,18 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
         set_symbol_value(slot->car->car, slot->car->cdr);
 }
 
+// evaluate for a LIST form: evaluate_form takes it straight unless the
+// attention word asks for the hook or an interrupt (a method's variables
+// change nothing for such a form).  (The fuzz build counts every evaluation
+// in evaluate, so there it goes there.)
+[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
 // Runs a prog-style body under a go/return context, once per turn of a loop:
 // next_turn is called after each turn that ends normally and returns false
 // when the loop is over.  True when a return ended it, with the returned
@@ -140,11 +152,16 @@ bool run_prog_turns(Node *body, Node **result, NextTurn &&next_turn) {
     for (;;) {
         kind = run_in_context(ctx, [&] {
             for (;;) {
-                while (is_cons(cursor.value)) {
-                    if (is_cons(cursor.value->car))
-                        eval_next_arg(&cursor.value);
-                    else
-                        cursor.value = cursor.value->cdr; // a tag
+                // The cell holds the forms after the one that runs; the
+                // walk goes on from its own copy, which nothing else changes.
+                Node *rest = cursor.value;
+                while (is_cons(rest)) {
+                    Node *form = rest->car;
+                    rest = rest->cdr;
+                    cursor.value = rest;
+                    if (is_cons(form))
+                        evaluate_list_form(form);
+                    // else a tag
                 }
                 if (!next_turn())
                     return;
@@ -315,9 +332,17 @@ inline Node *single_binding_symbol(Node *args) {
             bind_value(symbol.value, value);
         bind_variable_list(cursor.value->cdr, parallel);
     }
+    // A body of one form, the usual let, needs nothing of the body list while
+    // the form runs: the form is evaluated straight.
     Node *result = nullptr;
-    while (body.value)
-        result = eval_next_arg(&body.value);
+    Node *forms = body.value;
+    if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
+        body.value = nullptr;
+        result = evaluate(forms->car);
+    } else {
+        while (body.value)
+            result = eval_next_arg(&body.value);
+    }
     // A body that ends normally leaves the stack as it found it, the one
     // binding on top, which is undone straight; anything else takes the
     // general way.
