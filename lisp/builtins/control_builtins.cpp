@@ -306,6 +306,25 @@ inline Node *single_binding_symbol(Node *args) {
     return symbol;
 }
 
+// The rarer steps of the let below, out of its way so that it saves only
+// the registers its usual path needs: the first binding of a list that
+// gained more while its form ran, then the rest as the general walk binds
+// them; a body of more forms than one, or of a fault; the undoing of more
+// bindings than one (those of such a list).
+[[gnu::noinline]] void bind_first_and_rest(Node *symbol, Node *value, Node *rest, bool parallel) {
+    if (parallel)
+        bind_pending(symbol, value);
+    else
+        bind_value(symbol, value);
+    bind_variable_list(rest, parallel);
+}
+[[gnu::noinline]] Node *eval_body_forms(ProtectCell &body) {
+    return eval_forms(body);
+}
+[[gnu::noinline]] void close_group_out_of_line(long outer_pending, long mark) {
+    close_binding_group(outer_pending, mark);
+}
+
 // Such a let: the group opened as the general walk opens it, and left as its
 // commit leaves it (nothing pending, its base at the top).  The symbol is kept
 // in a cell while the form runs, which may cut the binding off its list, and
@@ -326,22 +345,17 @@ inline Node *single_binding_symbol(Node *args) {
         bind_value(symbol.value, value);
         pending_base = binding_top;
     } else {
-        if (parallel)
-            bind_pending(symbol.value, value);
-        else
-            bind_value(symbol.value, value);
-        bind_variable_list(cursor.value->cdr, parallel);
+        bind_first_and_rest(symbol.value, value, cursor.value->cdr, parallel);
     }
     // A body of one form, the usual let, needs nothing of the body list while
     // the form runs: the form is evaluated straight.
-    Node *result = nullptr;
+    Node *result;
     Node *forms = body.value;
     if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
         body.value = nullptr;
         result = evaluate(forms->car);
     } else {
-        while (body.value)
-            result = eval_next_arg(&body.value);
+        result = eval_body_forms(body);
     }
     // A body that ends normally leaves the stack as it found it, the one
     // binding on top, which is undone straight; anything else takes the
@@ -352,9 +366,19 @@ inline Node *single_binding_symbol(Node *args) {
         set_symbol_value(binding.symbol, binding.value);
         pending_base = outer;
     } else {
-        close_binding_group(outer, mark);
+        close_group_out_of_line(outer, mark);
     }
     return result;
+}
+
+// Every other let and let*, each compiled for its mode, out of the
+// built-ins' way: the one-binding path then saves only the registers it
+// needs itself.
+[[gnu::noinline]] Node *eval_let_parallel(Node *args) {
+    return eval_let(args, true);
+}
+[[gnu::noinline]] Node *eval_let_sequential(Node *args) {
+    return eval_let(args, false);
 }
 
 } // namespace
@@ -363,14 +387,14 @@ inline Node *single_binding_symbol(Node *args) {
 Node *builtin_let(Node *args) {
     if (Node *symbol = single_binding_symbol(args))
         return eval_single_binding_let(args, symbol, true);
-    return eval_let(args, true);
+    return eval_let_parallel(args);
 }
 
 // (let* (binding...) form...): the forms with the variables bound in turn
 Node *builtin_let_star(Node *args) {
     if (Node *symbol = single_binding_symbol(args))
         return eval_single_binding_let(args, symbol, false);
-    return eval_let(args, false);
+    return eval_let_sequential(args);
 }
 
 // ---- Tagged bodies ------------------------------------------------------------
