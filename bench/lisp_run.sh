@@ -5,7 +5,7 @@
 # checking that every program prints the expected number (the last line of
 # its output; orvel prints its banner first).  Writes the table of medians,
 # orvel's ratio to the fastest peer and the geometric mean of the ratios to
-# out/bench-lisp/table.md, with instruction counts when perf works.
+# out/bench-lisp/table.md, with instruction and cycle counts when perf works.
 #
 #   bash bench/lisp_run.sh                 (Release build in out/build-release)
 #   ORVEL=path/to/orvel RUNS=5 bash bench/lisp_run.sh
@@ -67,9 +67,22 @@ while read -r name expected; do
     fi
     names+=(-n "$p") cmds+=("$cmd < /dev/null") timed+=("$p")
     if [ "$perf_ok" = 1 ]; then
+      # Instructions (user and kernel) of one run, and for orvel and the two
+      # fast peers user-space cycles as the median of five: on a quiet
+      # machine cycles follow the work done whatever clock the virtual
+      # machine runs at, so they move less than times between runs, and
+      # unlike instructions they count the waits for memory.  (The slow
+      # peers are left out: five more runs of theirs take minutes.)
       n=$(perf stat -x, -e instructions sh -c "$cmd < /dev/null > /dev/null 2>&1" 2>&1 \
         | awk -F, '/instructions/ {print $1}')
       echo "$name $p $n" >> "$out/instructions.txt"
+      case $p in orvel | picolisp | newlisp) ;; *) continue ;; esac
+      c=$(for _ in 1 2 3 4 5; do
+            # shellcheck disable=SC2086  # the command's words, as above
+            perf stat -x, -o /dev/stdout -e cycles:u $cmd < /dev/null 2> /dev/null \
+              | awk -F, '/cycles/ {print $1}'
+          done | sort -n | sed -n 3p)
+      echo "$name $p $c" >> "$out/cycles.txt"
     fi
   done
   echo "$name: ${timed[*]} printed $expected"
