@@ -56,20 +56,6 @@ Node *arith_fold(Node *args, char op) {
     return new_int(value);
 }
 
-// The faults of the fixed-arity entry points, reported as the list's fetches
-// and steps report them: an argument that is not an integer (a keyword is a
-// missing argument, anything else of the wrong type) and a zero divisor.
-// Neither returns; each is declared to return a node, and kept out of the
-// compiler's view of what it does, so that the entry points call it in tail
-// position, as a jump: their paths without a fault then need no frame.
-[[gnu::cold, gnu::noipa]] Node *report_not_an_integer(Node *arg) {
-    positional(arg);
-    report_bad_argument_type();
-}
-[[gnu::cold, gnu::noipa]] Node *report_division_by_zero() {
-    lisp_error("division by zero");
-}
-
 // Whether op divides, and so meets a zero divisor as a fault.
 constexpr bool divides(char op) {
     return op == '/' || op == '%';

@@ -36,6 +36,14 @@ void init_symbol_builtins();
 [[noreturn]] void report_too_few_arguments();
 [[noreturn]] void report_too_many_arguments();
 [[noreturn]] void report_bad_argument_type();
+// The faults of the fixed-arity arithmetic entry points, reported as the
+// list's fetches and steps report them: an argument that is not an integer
+// (a keyword is a missing argument, anything else of the wrong type) and a
+// zero divisor.  Neither returns; each is declared to return a node and
+// defined apart from its callers, so that they call it in tail position, as
+// a jump, and their paths without a fault need no frame.
+[[gnu::cold]] Node *report_not_an_integer(Node *arg);
+[[gnu::cold]] Node *report_division_by_zero();
 
 // A keyword is never positional: it marks where the keyword part of the
 // argument list begins.

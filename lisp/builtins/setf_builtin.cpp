@@ -84,6 +84,7 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
         lisp_error("bad place form");
 }
 
+#ifndef ORVEL_FUZZ
 // The value of a form whose evaluation could run nothing, fail in no way and
 // be seen by no one, in *value: nil, a symbol with a value, any other atom
 // that is no keyword, or a quote form of the usual shape, while the attention
@@ -111,6 +112,7 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     *value = form;
     return true;
 }
+#endif
 
 // A get place of the usual shape, (get symbol-form indicator-form), whose
 // two forms are quiet (see quiet_place_argument), takes the value here in
