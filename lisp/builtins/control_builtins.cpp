@@ -330,6 +330,11 @@ inline Node *single_binding_symbol(Node *args) {
 // in a cell while the form runs, which may cut the binding off its list, and
 // so is the list's cons: a form that adds bindings behind it leaves them to
 // the general walk, the first binding then made as that walk makes it.
+// (The let form's own trace frame is a collector root too, and the evaluator
+// reads none of its slots once a special form's handler runs; but the frame
+// is the let's own only while the trace stack is shallower than its array,
+// and telling that, with the slots' contents, costs as much as the three
+// cells do, so the cells stay.)
 [[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, Node *symbol_node,
                                                             bool parallel) {
     ProtectCell body, cursor, symbol;
