@@ -9,15 +9,18 @@ namespace orvel {
 
 // The values of forms, left to right, in a fresh heap list; a form list that
 // is no proper list is "bad argument list" when its end is reached.
-// evaluate_one gives one form's value.
+// evaluate_one gives one form's value.  The cons whose form runs is kept in
+// cursor: the form may cut it from the list, and the forms after it are those
+// its cdr holds once it has run.
 template <typename EvaluateOne>
 inline Node *build_heap_arguments(Node *forms, EvaluateOne evaluate_one) {
     if (!forms)
         return nullptr;
-    ProtectCell head;
-    ProtectScope scope(head);
+    ProtectCell head, cursor;
+    ProtectScope scope(head, cursor);
     Node *tail = nullptr;
-    for (Node *p = forms; p; p = p->cdr) {
+    for (cursor.value = forms; cursor.value; cursor.value = cursor.value->cdr) {
+        Node *p = cursor.value;
         if (p->tag != LIST)
             lisp_error("bad argument list");
         // The cons is linked in before its element is evaluated, so the values
@@ -45,7 +48,10 @@ inline Node *build_arguments_in_cells(Node *forms, EvaluateOne evaluate_one,
     Node *p = forms;
     // Each cell is linked in before its element is evaluated, as a heap list
     // is.  A nested call's cells lie above it and are given back by the time
-    // the evaluation returns, so the cells of one list are contiguous.
+    // the evaluation returns, so the cells of one list are contiguous.  Until
+    // the value takes its place, the cell holds the cons whose form runs: the
+    // form may cut it from the list, and the forms after it are those its cdr
+    // holds once it has run (no node is allocated between two cells).
     for (; p; p = p->cdr) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
@@ -53,7 +59,7 @@ inline Node *build_arguments_in_cells(Node *forms, EvaluateOne evaluate_one,
             break;
         Node *cell = &argument_cells[argument_top++];
         cell->tag = LIST;
-        cell->car = nullptr;
+        cell->car = p;
         cell->cdr = nullptr;
         if (tail)
             tail->cdr = cell;
@@ -64,8 +70,13 @@ inline Node *build_arguments_in_cells(Node *forms, EvaluateOne evaluate_one,
         cell->car = value;
     }
     // Past the end of the area the list goes on in heap conses, which the
-    // last cell's cdr keeps alive.
-    for (; p; p = p->cdr) {
+    // last cell's cdr keeps alive, and cursor keeps the cons whose form runs.
+    if (!p)
+        return head;
+    ProtectCell cursor;
+    ProtectScope scope(cursor);
+    for (cursor.value = p; cursor.value; cursor.value = cursor.value->cdr) {
+        p = cursor.value;
         if (p->tag != LIST)
             lisp_error("bad argument list");
         Node *cell = new_node(LIST);

@@ -200,7 +200,10 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
         append_new_cell(head, &tail, second.value);
     if (count == 3)
         append_new_cell(head, &tail, third.value);
-    for (Node *p = forms.value; p; p = p->cdr) {
+    // The cons whose form runs stays in forms (the form may cut it from the
+    // list), and the forms after it are those its cdr holds once it has run.
+    for (; forms.value; forms.value = forms.value->cdr) {
+        Node *p = forms.value;
         if (p->tag != LIST)
             lisp_error("bad argument list");
         Node *cell = append_new_cell(head, &tail, nullptr);
@@ -211,32 +214,39 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 }
 
 // A call with exactly one argument form of a built-in flagged SUBR_FIXED_1.
-inline Node *call_fixed_1(Node *fn, Node *forms) {
+// The function and the forms are read from the call's protected slots
+// again after each evaluation (nothing changes them meanwhile), so that the
+// caller keeps nothing of its own across the evaluations.
+inline Node *call_fixed_1(Node *&function, Node *&forms) {
     Node *a = evaluate(forms->car);
     if (forms->cdr)
-        return finish_as_list_call(fn, a, nullptr, nullptr, 1, forms->cdr);
-    return fn->handler1(a);
+        return finish_as_list_call(function, a, nullptr, nullptr, 1, forms->cdr);
+    return function->handler1(a);
 }
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
 // the first value is kept in the protected slot first while the second is
-// evaluated.
-inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
+// evaluated, and the cons of the second form in forms (the form may cut it
+// from the list: its cdr is read once the form has run).
+inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(fn, first, nullptr, nullptr, 1, rest);
+        return finish_as_list_call(function, first, nullptr, nullptr, 1, rest);
+    forms = rest;
     Node *b = evaluate(rest->car);
     if (rest->cdr)
-        return finish_as_list_call(fn, first, b, nullptr, 2, rest->cdr);
-    return fn->handler2(first, b);
+        return finish_as_list_call(function, first, b, nullptr, 2, rest->cdr);
+    return function->handler2(first, b);
 }
 
 // A call with exactly three argument forms of a built-in with a
 // three-argument entry point (see SUBR_FIXED_3_SHIFT): the values go to it,
 // each kept in a cell of this call while the later ones are evaluated.  A
-// form that changed meanwhile is finished through the list.
-[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *forms) {
+// form that changed meanwhile is finished through the list.  forms, the
+// caller's protected slot, holds the cons whose form runs (the form may cut
+// it from the list: its cdr is read once the form has run).
+[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
     ProtectCell values[3];
     ProtectScope scope(values[0], values[1], values[2]);
     Node *rest = forms;
@@ -244,8 +254,9 @@ inline Node *call_fixed_2(Node *fn, Node *forms, Node *&first) {
         if (!is_cons(rest))
             return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, count,
                                        rest);
+        forms = rest;
         values[count].value = evaluate(rest->car);
-        rest = rest->cdr;
+        rest = forms->cdr;
     }
     if (rest)
         return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, 3, rest);
@@ -303,8 +314,9 @@ inline Node *next_argument_cell() {
 // one.  The entries keep their values alive until the list holds them, and
 // are then dropped (pending, they changed no symbol).
 [[gnu::noinline, gnu::cold]] Node *arguments_from_entries(long base, int count, Node *rest) {
-    ProtectCell head;
-    ProtectScope scope(head);
+    ProtectCell head, cursor;
+    ProtectScope scope(head, cursor);
+    cursor.value = rest;
     Node *tail = nullptr;
     auto link = [&](Node *cell) {
         if (tail)
@@ -319,7 +331,10 @@ inline Node *next_argument_cell() {
         cell->car = binding_stack[base + i].value;
     }
     binding_top = base;
-    for (Node *p = rest; p; p = p->cdr) {
+    // cursor holds the cons whose form runs (the form may cut it from the
+    // list: its cdr is read once the form has run).
+    for (; cursor.value; cursor.value = cursor.value->cdr) {
+        Node *p = cursor.value;
         if (p->tag != LIST)
             lisp_error("bad argument list");
         Node *cell = next_argument_cell();
@@ -340,13 +355,41 @@ inline bool is_marker_symbol(const Node *symbol) {
     return (symbol->name_prefix >> 24) == '&' && is_marker(symbol);
 }
 
-// count values wait in the pending entries from base on.  When formals are
-// the usual ones (see plain_formal_symbols), exactly count of them, each
-// entry takes its formal and the group takes effect in order, leaving the
-// binding stack as bind_plain_symbols would; for any other list nothing is
-// bound and the result is false.
-inline bool commit_plain_formals(Node *formals, long base, int count) {
-    Binding *entry = binding_stack + base;
+// The finding recorded in a cons of formals (see LIST_PLAIN_FORMALS): the
+// epoch above the length of the list from that cons, at most
+// PLAIN_FORMALS_MAX, in the low PLAIN_FORMALS_LENGTH_BITS bits.  The stamp of
+// a recorded epoch (from 1 on) is never that of epoch 0.
+inline std::uint32_t plain_formals_stamp(std::uint32_t epoch, int length) {
+    static_assert(PLAIN_FORMALS_MAX < (1 << PLAIN_FORMALS_LENGTH_BITS));
+    return epoch << PLAIN_FORMALS_LENGTH_BITS | static_cast<std::uint32_t>(length);
+}
+
+// Whether formals, a cons, were found the usual ones, exactly count of them,
+// and no cons of them has changed since.
+inline bool formals_known_plain(const Node *formals, int count) {
+    return (formals->list_flags & LIST_PLAIN_FORMALS) &&
+           formals->name_prefix == plain_formals_stamp(plain_formals_epoch, count);
+}
+
+// Records that formals, just found the usual ones, length of them, are so.
+// A list with an argument cell is left unrecorded: a cell is used again
+// without a store through set_car or set_cdr.
+[[gnu::noinline]] void remember_plain_formals(Node *formals, int length) {
+    std::uint32_t epoch = plain_formals_epoch;
+    if (!epoch)
+        return;
+    for (Node *f = formals; f; f = f->cdr)
+        if (is_argument_cell(f))
+            return;
+    for (Node *f = formals; f; f = f->cdr, --length) {
+        f->list_flags |= LIST_PLAIN_FORMALS;
+        f->name_prefix = plain_formals_stamp(epoch, length);
+    }
+}
+
+// The same for formals not known to be the usual ones: each is checked, and
+// a list found the usual ones is remembered.
+[[gnu::noinline]] bool check_formals(Node *formals, Binding *entry, int count) {
     int i = 0;
     Node *f = formals;
     for (; is_cons(f); f = f->cdr, ++i) {
@@ -360,7 +403,33 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     }
     if (f || i != count)
         return false;
-    for (i = 0; i < count; ++i) {
+    if (formals)
+        remember_plain_formals(formals, count);
+    return true;
+}
+
+// count values wait in the pending entries from base on.  When formals are
+// the usual ones (see plain_formal_symbols), exactly count of them, each
+// entry takes its formal and the group takes effect in order, leaving the
+// binding stack as bind_plain_symbols would; for any other list nothing is
+// bound and the result is false.
+inline bool commit_plain_formals(Node *formals, long base, int count) {
+    Binding *entry = binding_stack + base;
+    if (is_cons(formals) && formals_known_plain(formals, count)) {
+        // Each entry takes its formal as it takes effect.
+        Node *f = formals;
+        for (int i = 0; i < count; ++i, f = f->cdr) {
+            Node *symbol = f->car;
+            Node *value = entry[i].value;
+            entry[i] = Binding{symbol, symbol->value, false};
+            set_symbol_value(symbol, value);
+        }
+        pending_base = binding_top; // as commit_pending leaves it
+        return true;
+    }
+    if (!check_formals(formals, entry, count))
+        return false;
+    for (int i = 0; i < count; ++i) {
         Node *symbol = entry[i].symbol;
         Node *value = entry[i].value;
         entry[i].value = symbol->value;
@@ -409,11 +478,14 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     long mark = open_binding_group(outer_pending);
     int count = 0;
     Node *p = args;
+    // args holds the cons whose form runs (the form may cut it from the
+    // list: its cdr is read once the form has run).
     for (; p; p = p->cdr) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
         if (count == PLAIN_FORMALS_MAX)
             break;
+        args = p;
         Node *value = evaluate(p->car);
         binding_stack[binding_top++] = Binding{nullptr, value, true};
         ++count;
@@ -487,6 +559,23 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
     return fn->handler(forms);
 }
 
+// A cond runs here, its clauses walked as the built-in walks them, with the
+// same fetches (so each fault is the one it reports) and the clause list
+// still to try and the forms still to run of the chosen clause kept in the
+// protected slots while a form runs (a form may edit the cond).
+[[gnu::always_inline]] inline Node *run_cond(Node *&clauses, Node *&clause) {
+    while (clauses) {
+        clause = next_arg_of_type(LIST, &clauses);
+        if (evaluate_in_place(next_arg(&clause))) {
+            Node *value = nullptr;
+            while (clause)
+                value = evaluate_in_place(next_arg(&clause));
+            return value;
+        }
+    }
+    return nullptr;
+}
+
 // A LIST form once recorded: its function is evaluated and called.  The
 // three slots are protected for the whole call; args starts as the
 // argument forms.
@@ -500,24 +589,32 @@ inline Node *run_if(Node *fn, Node *forms, Node *&then_form, Node *&else_form) {
     // and lambdas: tested in that order, not as one switch, so that a
     // built-in's call takes a single test.
     if (fn->tag == SUBR) [[likely]] {
-        // A call of exactly one, two or three arguments of a built-in with a fixed
-        // entry point builds no argument list.
-        if ((fn->subr_flags & SUBR_FIXED_1) && is_cons(args) && !args->cdr)
-            return call_fixed_1(fn, args);
-        if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(args) && is_cons(args->cdr)) {
-            Node *rest = args->cdr->cdr;
-            if (!rest)
-                return call_fixed_2(fn, args, value);
-            // A built-in with a three-argument entry point has a
-            // two-argument one too, so the test is made here only.
-            if ((fn->subr_flags >> SUBR_FIXED_3_SHIFT) && is_cons(rest) && !rest->cdr)
-                return call_fixed_3(fn, args);
+        // A call of exactly one, two or three arguments of a built-in with a
+        // fixed entry point builds no argument list.  The forms' count is
+        // seen first, then the entry point for it.
+        Node *forms = args;
+        if (is_cons(forms)) {
+            Node *rest = forms->cdr;
+            if (!rest) {
+                if (fn->subr_flags & SUBR_FIXED_1)
+                    return call_fixed_1(function, args);
+            } else if ((fn->subr_flags & SUBR_FIXED_2) && is_cons(rest)) {
+                Node *more = rest->cdr;
+                if (!more)
+                    return call_fixed_2(function, args, value);
+                // A built-in with a three-argument entry point has a
+                // two-argument one too, so the test is made here only.
+                if ((fn->subr_flags >> SUBR_FIXED_3_SHIFT) && is_cons(more) && !more->cdr)
+                    return call_fixed_3(fn, args);
+            }
         }
         return call_with_list(fn, args);
     }
     if (fn->tag == FSUBR) {
         if (fn->handler == builtin_if)
             return run_if(fn, args, function, value);
+        if (fn->handler == builtin_cond)
+            return run_cond(args, value);
         return fn->handler(args);
     }
     if (fn->tag == LIST && fn->car == lambda_symbol)

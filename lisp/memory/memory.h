@@ -86,7 +86,20 @@ enum SymFlag : std::uint8_t {
 enum ListFlag : std::uint8_t {
     LIST_IN_OBLIST_INDEX = 1,  // a cons of the list the oblist index describes
     LIST_IN_CLASS_LOOKUPS = 2, // a cons a remembered class-variable lookup read
+    // A cons of a lambda's formals the evaluator found the usual ones (symbols
+    // only, no & marker, none twice): from such a cons on the list was so in
+    // the epoch its name_prefix names.  A store into any cons so flagged
+    // moves plain_formals_epoch on, so the finding holds only while no cons
+    // of the list has changed; a freed cons loses the flag in the sweep.
+    LIST_PLAIN_FORMALS = 4,
 };
+// The current epoch of LIST_PLAIN_FORMALS findings, from 1 on; 0 once it
+// has run through every value up to PLAIN_FORMALS_EPOCH_LAST, when no
+// finding is recorded any more.  The name_prefix of a flagged cons holds
+// the epoch above PLAIN_FORMALS_LENGTH_BITS bits of the list's length.
+constexpr int PLAIN_FORMALS_LENGTH_BITS = 4;
+constexpr std::uint32_t PLAIN_FORMALS_EPOCH_LAST = (1u << (32 - PLAIN_FORMALS_LENGTH_BITS)) - 1;
+extern std::uint32_t plain_formals_epoch;
 
 // One datum.  The two cells are named per type; all names of one cell alias
 // the same storage, and a freed node has both cells all-zero (NIL).
@@ -102,6 +115,7 @@ struct Node {
     // SYM: the first four bytes of the print name as one number, the first
     // byte most significant, zeros after the end of a shorter name; numbers
     // order as the names' first four bytes do.  Fixed when the symbol is made.
+    // LIST flagged LIST_PLAIN_FORMALS: the epoch and length of that finding.
     std::uint32_t name_prefix;
     union {
         Node *left;

@@ -220,12 +220,26 @@ void check_class_lookups_after_marking() {
         class_lookups_check_hook();
 }
 
+// Every finding about formals is dropped at once; the epoch never comes back
+// to a value it had.  A collection needs nothing: a finding names the cons it
+// is recorded in, and while that cons is reached so is its whole list.
+void mark_plain_formals_stale() {
+    if (plain_formals_epoch)
+        plain_formals_epoch =
+            plain_formals_epoch == PLAIN_FORMALS_EPOCH_LAST ? 0 : plain_formals_epoch + 1;
+}
+
+void check_plain_formals_after_marking() {}
+
 const ListIndexKind list_index_kinds[] = {
     {LIST_IN_OBLIST_INDEX,  mark_oblist_index_stale,  check_oblist_index_after_marking },
     {LIST_IN_CLASS_LOOKUPS, mark_class_lookups_stale, check_class_lookups_after_marking},
+    {LIST_PLAIN_FORMALS,    mark_plain_formals_stale, check_plain_formals_after_marking},
 };
 
 } // namespace
+
+std::uint32_t plain_formals_epoch = 1;
 
 void (*class_lookups_stale_hook)() = nullptr;
 void (*class_lookups_check_hook)() = nullptr;

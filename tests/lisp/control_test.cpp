@@ -67,6 +67,28 @@ TEST_F(ControlTest, SequencingAndConditionals) {
     check(cases);
 }
 
+// A cond walks its clauses in the calling form's frame: what it still has to
+// run outlives a form that cuts it from the cond, and every odd shape is the
+// fault the built-in reports.
+TEST_F(ControlTest, CondRunsWhatACutLeavesAndReportsOddShapes) {
+    // clang-format off
+    const ControlCase cases[] = {
+        {"(setq f (list 'cond '((progn (rplacd f nil) (gc) (list 0 0 0) nil) 1) '(nil 2)"
+         " '(t (list 3 4)))) (eval f)",                      "(3 4)"},
+        {"(setq f (list 'cond (list t '(progn (rplacd (cadr f) nil) (gc) (list 0 0 0))"
+         " '(list 5 6)))) (eval f)",                         "(5 6)"},
+        {"(cond ((cond (nil 1) (t nil)) 2) (t (cond (t 3))))", "3"},
+        {"(cond (t 1) . 5)",                                 "1"},
+        {"(cond (nil 1) . 5)",   "error: too few arguments - (cond (nil 1) . 5)"},
+        {"(cond (:k 1))",        "error: too few arguments - (cond (:k 1))"},
+        {"(cond (t 1 :k))",      "error: too few arguments - (cond (t 1 :k))"},
+        {"(cond (nil) (5 . 6))", "error: too few arguments - (cond (nil) (5 . 6))"},
+        {"(cond (nil) 7)",       "error: bad argument type - (cond (nil) 7)"},
+    };
+    // clang-format on
+    check(cases);
+}
+
 TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
     const ControlCase cases[] = {
         {"(setq x 5) `(,(let ((x 1) (y x)) y) ,(let* ((x 1) (y x)) y) ,x)",               "(5 1 5)"    },

@@ -164,6 +164,79 @@ TEST_F(EvalTest, LambdaArgumentsWaitForTheLastValue) {
     EXPECT_TRUE(verify_heap());
 }
 
+// Formals found the usual ones are remembered as such until a store into
+// one of their conses: a list changed between calls, during a call, through
+// a list it shares conses with, or made afresh from freed conses is checked
+// again and binds or reports exactly as before.
+TEST_F(EvalTest, RememberedFormalsFollowEveryChange) {
+    // clang-format off
+    const EvalCase cases[] = {
+        {"(setq f '(lambda (a b) (list a b))) (f 1 2) (rplaca (cadr f) 'b) (f 1 2)",           "error: bad formal argument list - (f 1 2)"},
+        {"(setq f '(lambda (a b) (list a b))) (f 1 2) (rplacd (cadr f) nil) (f 1 2)",          "error: too many arguments - (f 1 2)"},
+        {"(setq f '(lambda (a b) b)) (f 1 2) (rplaca (cadr f) '&rest) (f 1 2)",               "(1 2)"},
+        {"(setq f '(lambda (a b) (list a b))) (f 1 2) (setf (car (cdr (cadr f))) 'a) (f 1 2)", "error: bad formal argument list - (f 1 2)"},
+        {"(setq f '(lambda (a b) (list a b))) (f 1 2) (f 1 (progn (rplaca (cadr f) 'b) 2))",
+         "error: bad formal argument list - (f 1 (progn (rplaca (cadr f) (quote b)) 2))"},
+        {"(setq f '(lambda (a b) (rplacd (cadr f) nil) (list a b))) (f 1 2) (f 1 2)",          "error: too many arguments - (f 1 2)"},
+        {"(setq p (list 'a 'b)) (setq f (list 'lambda p '(list a b))) (setq g (list 'lambda (cdr p) 7))"
+         " (f 1 2) (rplaca (cdr p) 'a) (g 5) (f 1 2)",                                        "error: bad formal argument list - (f 1 2)"},
+        {"(setq p (list 'a 'b)) (setq f (list 'lambda p '(list a b))) (f 1 2) (rplacd (cdr p) (list 'c)) (f 1 2)",
+         "error: too few arguments - (f 1 2)"},
+        {"(dotimes (i 20) (setq f (list 'lambda (if (= i 19) (list 'a 'a) (list 'a 'b)) 'a)) (f i 0) (gc))",
+         "error: bad formal argument list - (f i 0)"},
+        {"(defun f (a b) (list a b)) (f 1 2) (f 1)",                                          "error: too few arguments - (f 1)"},
+        {"(defun f (a b) (list a b)) (f 1 2) (f 1 2 3)",                                      "error: too many arguments - (f 1 2 3)"},
+        {"(setq p (list 'a 'b 'c)) (setq f (list 'lambda p '(list a b c))) (setq g (list 'lambda (cdr p) '(list b c)))"
+         " (list (f 1 2 3) (g 4 5) (f 6 7 8))",                                               "((1 2 3) (4 5) (6 7 8))"},
+    };
+    // clang-format on
+    eval_text("(let ((x 1)) x)"); // the binding stack exists: calls take the short way
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+    EXPECT_TRUE(verify_heap());
+}
+
+// An argument form that cuts its own cons from the call, and has the cons
+// collected and its nodes used again, leaves the call to go on with the forms
+// that cons's cdr holds, on every path: fixed entry points, argument lists,
+// a lambda's pending entries and the list path past them.
+TEST_F(EvalTest, ArgumentFormThatCutsItsOwnConsFromTheCall) {
+    // clang-format off
+    eval_text("(setq x '(progn (rplacd (cdr f) nil) (gc) (setq junk (list '(print 99) '(print 98) 5 6)) 2))"
+              "(defun g (a b c) (list a b c))"
+              "(defun h (a b c d e f g h i j) (list a b c i j))");
+    const EvalCase cases[] = {
+        {"(setq f (list '- 10 x)) (eval f)",      "8"},
+        {"(setq f (list '+ 1 x 3)) (eval f)",     "6"},
+        {"(setq f (list '+ 1 x 3 4)) (eval f)",   "10"},
+        {"(setq f (list 'list 1 x 3)) (eval f)",  "(1 2 3)"},
+        {"(setq f (list 'g 1 x 3)) (eval f)",     "(1 2 3)"},
+        {"(setq f (list 'h 1 2 3 4 5 6 7 8"
+         " '(progn (rplacd (cddr (cddr (cddr (cddr f)))) nil) (gc) (setq junk (list '(print 99) 5 6)) 9) 10))"
+         " (eval f)",                             "(1 2 3 9 10)"},
+        {"(setq f (list '- 10 '(progn (rplacd (cddr f) (list 1)) (gc) 2))) (eval f)", "7"},
+    };
+    // clang-format on
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+    EXPECT_TRUE(verify_heap());
+}
+
+// Once the epoch of those findings has run through every value, none is
+// recorded or trusted any more, and calls still bind as before.
+TEST_F(EvalTest, FormalsEpochRunOutRemembersNothing) {
+    eval_text("(let ((x 1)) x)"); // the binding stack exists: calls take the short way
+    std::uint32_t saved = plain_formals_epoch;
+    plain_formals_epoch = PLAIN_FORMALS_EPOCH_LAST;
+    EXPECT_EQ(eval_text("(setq f '(lambda (a b) (list a b))) (f 1 2)"), "(1 2)");
+    EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"), "error: bad formal argument list - (f 1 2)");
+    EXPECT_EQ(plain_formals_epoch, 0u);
+    EXPECT_EQ(eval_text("(rplaca (cadr f) 'a) (f 1 2)"), "(1 2)");
+    EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"), "error: bad formal argument list - (f 1 2)");
+    EXPECT_EQ(plain_formals_epoch, 0u);
+    plain_formals_epoch = saved;
+}
+
 // With less room left in the binding stack than the short way needs, a
 // lambda call binds through its list, and the stack grows as it must.
 TEST_F(EvalTest, LambdaCallOnANearlyFullBindingStack) {
