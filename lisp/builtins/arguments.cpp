@@ -18,6 +18,15 @@ void report_bad_argument_type() {
     lisp_error("bad argument type");
 }
 
+Node *report_not_an_integer(Node *arg) {
+    positional(arg);
+    report_bad_argument_type();
+}
+
+Node *report_division_by_zero() {
+    lisp_error("division by zero");
+}
+
 Node *eval_next_arg_of_type(NodeType type, Node **cursor) {
     Node *value = eval_next_arg(cursor);
     check_arg_type(type, value);

@@ -56,27 +56,21 @@ Node *arith_fold(Node *args, char op) {
     return new_int(value);
 }
 
-// The fault of a fixed-arity argument that is not an integer, reported as
-// the list's fetch reports it: a keyword is a missing argument, anything
-// else of the wrong type.
-[[noreturn, gnu::cold, gnu::noinline]] void report_not_an_integer(Node *arg) {
-    positional(arg);
-    report_bad_argument_type();
-}
-
-// The value of a fixed-arity argument that must be an integer; an integer
-// is never a keyword, so it needs one test.
-inline int fixed_int_value(Node *arg) {
-    if (!is_int(arg)) [[unlikely]]
-        report_not_an_integer(arg);
-    return arg->int_value;
+// Whether op divides, and so meets a zero divisor as a fault.
+constexpr bool divides(char op) {
+    return op == '/' || op == '%';
 }
 
 // A fixed call of a fold: two integers, checked in turn, combined once.
 inline Node *arith_pair(Node *a, Node *b, char op) {
-    int x = fixed_int_value(a);
-    int y = fixed_int_value(b);
-    return new_int(combine(op, x, y));
+    if (!is_int(a)) [[unlikely]]
+        return report_not_an_integer(a);
+    if (!is_int(b)) [[unlikely]]
+        return report_not_an_integer(b);
+    int y = b->int_value;
+    if (divides(op) && y == 0) [[unlikely]]
+        return report_division_by_zero();
+    return new_int(combine(op, a->int_value, y));
 }
 
 // A fixed call of a fold of three integers: each is checked as the list's
@@ -84,10 +78,20 @@ inline Node *arith_pair(Node *a, Node *b, char op) {
 // fault of the third argument, as in arith_fold.  The partial result stays
 // an int; only the result becomes a node.
 inline Node *arith_triple(Node *a, Node *b, Node *c, char op) {
-    int x = fixed_int_value(a);
-    int y = fixed_int_value(b);
-    int value = combine(op, x, y);
-    return new_int(combine(op, value, fixed_int_value(c)));
+    if (!is_int(a)) [[unlikely]]
+        return report_not_an_integer(a);
+    if (!is_int(b)) [[unlikely]]
+        return report_not_an_integer(b);
+    int y = b->int_value;
+    if (divides(op) && y == 0) [[unlikely]]
+        return report_division_by_zero();
+    int value = combine(op, a->int_value, y);
+    if (!is_int(c)) [[unlikely]]
+        return report_not_an_integer(c);
+    int z = c->int_value;
+    if (divides(op) && z == 0) [[unlikely]]
+        return report_division_by_zero();
+    return new_int(combine(op, value, z));
 }
 
 // One integer argument: + and - add and subtract one, A is the absolute
@@ -101,6 +105,13 @@ inline Node *arith_unary_of(int value, char op) {
     default: break;
     }
     return new_int(value);
+}
+
+// A fixed call of one integer argument.
+inline Node *arith_unary_fixed(Node *a, char op) {
+    if (!is_int(a)) [[unlikely]]
+        return report_not_an_integer(a);
+    return arith_unary_of(a->int_value, op);
 }
 
 Node *arith_unary(Node *args, char op) {
@@ -121,6 +132,13 @@ inline Node *arith_test_of(int value, char op) {
     default: break;
     }
     return holds ? true_symbol : nullptr;
+}
+
+// A fixed call of a sign or parity test.
+inline Node *arith_test_fixed(Node *a, char op) {
+    if (!is_int(a)) [[unlikely]]
+        return report_not_an_integer(a);
+    return arith_test_of(a->int_value, op);
 }
 
 Node *arith_test(Node *args, char op) {
@@ -198,14 +216,20 @@ Node *compare_values(Node *args, char op) {
     return compare_pair(a, b, op);
 }
 
-// Two integers, neither of which can be a keyword, are ordered by value at
-// once; any other pair is checked and compared as the list path does.
-inline Node *compare_fixed(Node *a, Node *b, char op) {
-    if (is_int(a) && is_int(b)) [[likely]]
-        return order_holds(a->int_value - b->int_value, op) ? true_symbol : nullptr;
+// A pair that is not two integers, checked and compared as the list path
+// does.
+[[gnu::noinline]] Node *compare_checked(Node *a, Node *b, char op) {
     positional(a);
     positional(b);
     return compare_pair(a, b, op);
+}
+
+// Two integers, neither of which can be a keyword, are ordered by value at
+// once; any other pair goes to compare_checked, in tail position.
+inline Node *compare_fixed(Node *a, Node *b, char op) {
+    if (is_int(a) && is_int(b)) [[likely]]
+        return order_holds(a->int_value - b->int_value, op) ? true_symbol : nullptr;
+    return compare_checked(a, b, op);
 }
 
 } // namespace
@@ -215,21 +239,21 @@ Node *builtin_minusp(Node *args) {
     return arith_test(args, '-');
 }
 Node *fixed_minusp(Node *a) {
-    return arith_test_of(fixed_int_value(a), '-');
+    return arith_test_fixed(a, '-');
 }
 // (zerop n): t when n = 0
 Node *builtin_zerop(Node *args) {
     return arith_test(args, 'Z');
 }
 Node *fixed_zerop(Node *a) {
-    return arith_test_of(fixed_int_value(a), 'Z');
+    return arith_test_fixed(a, 'Z');
 }
 // (plusp n): t when n > 0
 Node *builtin_plusp(Node *args) {
     return arith_test(args, '+');
 }
 Node *fixed_plusp(Node *a) {
-    return arith_test_of(fixed_int_value(a), '+');
+    return arith_test_fixed(a, '+');
 }
 // (evenp n): t when the lowest bit of n is clear
 Node *builtin_evenp(Node *args) {
@@ -285,14 +309,14 @@ Node *builtin_one_plus(Node *args) {
     return arith_unary(args, '+');
 }
 Node *fixed_one_plus(Node *a) {
-    return arith_unary_of(fixed_int_value(a), '+');
+    return arith_unary_fixed(a, '+');
 }
 // (1- n): n minus one, wrapping
 Node *builtin_one_minus(Node *args) {
     return arith_unary(args, '-');
 }
 Node *fixed_one_minus(Node *a) {
-    return arith_unary_of(fixed_int_value(a), '-');
+    return arith_unary_fixed(a, '-');
 }
 // (rem n ...): the remainder left to right, with the sign of the dividend; "division by zero"
 Node *builtin_rem(Node *args) {
@@ -317,7 +341,7 @@ Node *builtin_abs(Node *args) {
     return arith_unary(args, 'A');
 }
 Node *fixed_abs(Node *a) {
-    return arith_unary_of(fixed_int_value(a), 'A');
+    return arith_unary_fixed(a, 'A');
 }
 // (bit-and n ...): bitwise and
 Node *builtin_bit_and(Node *args) {

@@ -36,6 +36,14 @@ void init_symbol_builtins();
 [[noreturn]] void report_too_few_arguments();
 [[noreturn]] void report_too_many_arguments();
 [[noreturn]] void report_bad_argument_type();
+// The faults of the fixed-arity arithmetic entry points, reported as the
+// list's fetches and steps report them: an argument that is not an integer
+// (a keyword is a missing argument, anything else of the wrong type) and a
+// zero divisor.  Neither returns; each is declared to return a node and
+// defined apart from its callers, so that they call it in tail position, as
+// a jump, and their paths without a fault need no frame.
+[[gnu::cold]] Node *report_not_an_integer(Node *arg);
+[[gnu::cold]] Node *report_division_by_zero();
 
 // A keyword is never positional: it marks where the keyword part of the
 // argument list begins.
@@ -107,13 +115,18 @@ inline void assign_symbol(Node *symbol, Node *value) {
 // Whether a form whose head is the symbol head and whose argument forms are
 // rest reads as the built-in quote reads it, without a fault: the head's
 // value is that built-in and rest is one form, no keyword.  Its value is
-// then rest->car.
-inline bool reads_as_quote(const Node *head, const Node *rest) {
+// then rest->car.  The _inline form is compiled into its caller (setf's get
+// place, where it runs once per argument form); the other is left to the
+// compiler.
+[[gnu::always_inline]] inline bool reads_as_quote_inline(const Node *head, const Node *rest) {
     if (!is_cons(rest) || rest->cdr)
         return false;
     const Node *function = head->value;
     return function && function->tag == FSUBR && function->handler == builtin_quote &&
            !is_keyword(rest->car);
+}
+inline bool reads_as_quote(const Node *head, const Node *rest) {
+    return reads_as_quote_inline(head, rest);
 }
 
 // ---- Fixed-arity entry points ----------------------------------------------------

@@ -118,6 +118,18 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
         set_symbol_value(slot->car->car, slot->car->cdr);
 }
 
+// evaluate for a LIST form: evaluate_form takes it straight unless the
+// attention word asks for the hook or an interrupt (a method's variables
+// change nothing for such a form).  (The fuzz build counts every evaluation
+// in evaluate, so there it goes there.)
+[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
 // Runs a prog-style body under a go/return context, once per turn of a loop:
 // next_turn is called after each turn that ends normally and returns false
 // when the loop is over.  True when a return ended it, with the returned
@@ -140,11 +152,16 @@ bool run_prog_turns(Node *body, Node **result, NextTurn &&next_turn) {
     for (;;) {
         kind = run_in_context(ctx, [&] {
             for (;;) {
-                while (is_cons(cursor.value)) {
-                    if (is_cons(cursor.value->car))
-                        eval_next_arg(&cursor.value);
-                    else
-                        cursor.value = cursor.value->cdr; // a tag
+                // The cell holds the forms after the one that runs; the
+                // walk goes on from its own copy, which nothing else changes.
+                Node *rest = cursor.value;
+                while (is_cons(rest)) {
+                    Node *form = rest->car;
+                    rest = rest->cdr;
+                    cursor.value = rest;
+                    if (is_cons(form))
+                        evaluate_list_form(form);
+                    // else a tag
                 }
                 if (!next_turn())
                     return;
@@ -289,11 +306,35 @@ inline Node *single_binding_symbol(Node *args) {
     return symbol;
 }
 
+// The rarer steps of the let below, out of its way so that it saves only
+// the registers its usual path needs: the first binding of a list that
+// gained more while its form ran, then the rest as the general walk binds
+// them; a body of more forms than one, or of a fault; the undoing of more
+// bindings than one (those of such a list).
+[[gnu::noinline]] void bind_first_and_rest(Node *symbol, Node *value, Node *rest, bool parallel) {
+    if (parallel)
+        bind_pending(symbol, value);
+    else
+        bind_value(symbol, value);
+    bind_variable_list(rest, parallel);
+}
+[[gnu::noinline]] Node *eval_body_forms(ProtectCell &body) {
+    return eval_forms(body);
+}
+[[gnu::noinline]] void close_group_out_of_line(long outer_pending, long mark) {
+    close_binding_group(outer_pending, mark);
+}
+
 // Such a let: the group opened as the general walk opens it, and left as its
 // commit leaves it (nothing pending, its base at the top).  The symbol is kept
 // in a cell while the form runs, which may cut the binding off its list, and
 // so is the list's cons: a form that adds bindings behind it leaves them to
 // the general walk, the first binding then made as that walk makes it.
+// (The let form's own trace frame is a collector root too, and the evaluator
+// reads none of its slots once a special form's handler runs; but the frame
+// is the let's own only while the trace stack is shallower than its array,
+// and telling that, with the slots' contents, costs as much as the three
+// cells do, so the cells stay.)
 [[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, Node *symbol_node,
                                                             bool parallel) {
     ProtectCell body, cursor, symbol;
@@ -309,15 +350,18 @@ inline Node *single_binding_symbol(Node *args) {
         bind_value(symbol.value, value);
         pending_base = binding_top;
     } else {
-        if (parallel)
-            bind_pending(symbol.value, value);
-        else
-            bind_value(symbol.value, value);
-        bind_variable_list(cursor.value->cdr, parallel);
+        bind_first_and_rest(symbol.value, value, cursor.value->cdr, parallel);
     }
-    Node *result = nullptr;
-    while (body.value)
-        result = eval_next_arg(&body.value);
+    // A body of one form, the usual let, needs nothing of the body list while
+    // the form runs: the form is evaluated straight.
+    Node *result;
+    Node *forms = body.value;
+    if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
+        body.value = nullptr;
+        result = evaluate(forms->car);
+    } else {
+        result = eval_body_forms(body);
+    }
     // A body that ends normally leaves the stack as it found it, the one
     // binding on top, which is undone straight; anything else takes the
     // general way.
@@ -327,9 +371,19 @@ inline Node *single_binding_symbol(Node *args) {
         set_symbol_value(binding.symbol, binding.value);
         pending_base = outer;
     } else {
-        close_binding_group(outer, mark);
+        close_group_out_of_line(outer, mark);
     }
     return result;
+}
+
+// Every other let and let*, each compiled for its mode, out of the
+// built-ins' way: the one-binding path then saves only the registers it
+// needs itself.
+[[gnu::noinline]] Node *eval_let_parallel(Node *args) {
+    return eval_let(args, true);
+}
+[[gnu::noinline]] Node *eval_let_sequential(Node *args) {
+    return eval_let(args, false);
 }
 
 } // namespace
@@ -338,14 +392,14 @@ inline Node *single_binding_symbol(Node *args) {
 Node *builtin_let(Node *args) {
     if (Node *symbol = single_binding_symbol(args))
         return eval_single_binding_let(args, symbol, true);
-    return eval_let(args, true);
+    return eval_let_parallel(args);
 }
 
 // (let* (binding...) form...): the forms with the variables bound in turn
 Node *builtin_let_star(Node *args) {
     if (Node *symbol = single_binding_symbol(args))
         return eval_single_binding_let(args, symbol, false);
-    return eval_let(args, false);
+    return eval_let_sequential(args);
 }
 
 // ---- Tagged bodies ------------------------------------------------------------

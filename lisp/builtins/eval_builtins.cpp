@@ -34,10 +34,24 @@ Node *builtin_funcall(Node *args) {
     return apply_named(function, args);
 }
 
-Node *builtin_quote(Node *args) {
+namespace {
+
+// A quote form of any other shape than one argument that is no keyword: its
+// fetches report the fault.
+[[gnu::cold, gnu::noinline]] Node *quote_with_checks(Node *args) {
     Node *form = next_arg(&args);
     no_more_args(args);
     return form;
+}
+
+} // namespace
+
+// The usual form is taken without a frame; any other goes to the checks in
+// tail position.
+Node *builtin_quote(Node *args) {
+    if (is_cons(args) && !args->cdr && !is_keyword(args->car)) [[likely]]
+        return args->car;
+    return quote_with_checks(args);
 }
 
 Node *builtin_backquote(Node *args) {

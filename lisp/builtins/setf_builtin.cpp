@@ -84,30 +84,104 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
         lisp_error("bad place form");
 }
 
-// A setf of exactly one pair, the usual form: as the loop below takes it, with
-// the place's cell serving as the cursor through the place form once the
-// value is computed.  A value form that lengthens the setf form adds nothing:
-// the loop, too, has moved past the value form's cons before evaluating it.
-[[gnu::always_inline]] inline Node *setf_one_pair(Node *args) {
+#ifndef ORVEL_FUZZ
+// The value of a form whose evaluation could run nothing, fail in no way and
+// be seen by no one, in *value: nil, a symbol with a value, any other atom
+// that is no keyword, or a quote form of the usual shape, while the attention
+// word is clear (the caller tests it).  False for every other form (a keyword
+// too: its fetch is a fault), which is left to evaluate.
+[[gnu::always_inline]] inline bool quiet_place_argument(Node *form, Node **value) {
+    if (!form) {
+        *value = nullptr;
+        return true;
+    }
+    if (form->tag == LIST) {
+        Node *head = form->car;
+        Node *rest = form->cdr;
+        if (!is_symbol(head) || !reads_as_quote_inline(head, rest))
+            return false;
+        *value = rest->car;
+        return true;
+    }
+    if (form->tag == SYM) {
+        if (form->value == unbound_marker || (form->sym_flags & SYM_KEYWORD))
+            return false;
+        *value = form->value;
+        return true;
+    }
+    *value = form;
+    return true;
+}
+#endif
+
+// A get place of the usual shape, (get symbol-form indicator-form), whose
+// two forms are quiet (see quiet_place_argument), takes the value here in
+// one walk of the property list, and true is returned.  Either form's value
+// is what its evaluation would give, and the checks that could fail are left
+// to the general path (false): the forms it then evaluates again could not
+// tell.  Only a new property allocates, and add_property keeps what it
+// stores alive, the value too.  (The fuzz build counts every evaluation, so
+// there the general path takes every place.)
+[[gnu::always_inline]] inline bool store_property_quietly(Node *place, Node *value) {
+#ifdef ORVEL_FUZZ
+    (void)place;
+    (void)value;
+    return false;
+#else
+    if (evaluation_attention != ATTENTION_NONE)
+        return false;
+    Node *rest = place->cdr;
+    if (!is_cons(rest))
+        return false;
+    Node *tail = rest->cdr;
+    if (!is_cons(tail) || tail->cdr)
+        return false;
+    Node *symbol;
+    Node *indicator;
+    if (!quiet_place_argument(rest->car, &symbol) || !is_symbol(symbol) ||
+        !quiet_place_argument(tail->car, &indicator) || !is_symbol(indicator))
+        return false;
+    if (Node *cell = find_property(symbol, indicator))
+        set_car(cell, value);
+    else
+        add_property(symbol, value, indicator);
+    return true;
+#endif
+}
+
+// The general way for the one pair of setf_one_pair, the value known: the
+// value is kept while the place's forms run, and the place's cell serves as
+// the cursor through the place form.
+[[gnu::noinline]] Node *assign_one_place(Node *place_form, Node *value_node) {
     ProtectCell place, value, symbol;
     ProtectScope scope(place, value, symbol);
-    place.value = next_arg(&args);
-    Node *value_form = next_arg(&args);
-    // The value is computed before any form of the place.
-    value.value = evaluate(value_form);
+    place.value = place_form;
+    value.value = value_node;
     assign_place(place.value, value.value, place, symbol);
     return value.value;
 }
 
-} // namespace
+// A setf of exactly one pair, the usual form: as the loop below takes it.  A
+// value form that lengthens the setf form adds nothing: the loop, too, has
+// moved past the value form's cons before evaluating it.  The place is kept
+// while the value form runs (it may cut the place off the setf form).
+[[gnu::always_inline]] inline Node *setf_one_pair(Node *args) {
+    ProtectCell place;
+    ProtectScope scope(place);
+    place.value = next_arg(&args);
+    Node *value_form = next_arg(&args);
+    // The value is computed before any form of the place.
+    Node *value = evaluate(value_form);
+    if (is_cons(place.value) && place.value->car == get_symbol &&
+        store_property_quietly(place.value, value))
+        return value;
+    return assign_one_place(place.value, value);
+}
 
-// (setf place value ...): assigns each value to its place, pairs left to
-// right; the last value, nil without pairs
-Node *builtin_setf(Node *args) {
-    // The rest of the form is kept too: a value form may change the list
-    // that holds the setf form.  cursor and symbol serve store_into_place.
-    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr)
-        return setf_one_pair(args);
+// Any number of pairs but one, in turn.  The rest of the form is kept too: a
+// value form may change the list that holds the setf form.  cursor and
+// symbol serve store_into_place.
+[[gnu::noinline]] Node *setf_pairs(Node *args) {
     ProtectCell rest, place, value, cursor, symbol;
     ProtectScope scope(rest, place, value, cursor, symbol);
     rest.value = args;
@@ -118,6 +192,16 @@ Node *builtin_setf(Node *args) {
         assign_place(place.value, value.value, cursor, symbol);
     }
     return value.value;
+}
+
+} // namespace
+
+// (setf place value ...): assigns each value to its place, pairs left to
+// right; the last value, nil without pairs
+Node *builtin_setf(Node *args) {
+    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr)
+        return setf_one_pair(args);
+    return setf_pairs(args);
 }
 
 } // namespace orvel

@@ -138,10 +138,25 @@ Node *builtin_get(Node *args) {
     no_more_args(args);
     return get_property(symbol, indicator);
 }
-Node *fixed_get(Node *a, Node *b) {
+namespace {
+
+// A fixed call of get whose arguments are not two symbols that are no
+// keywords: their checks report the fault.
+[[gnu::cold, gnu::noinline]] Node *get_with_checks(Node *a, Node *b) {
     positional_of_type(SYM, a);
     positional_of_type(SYM, b);
     return get_property(a, b);
+}
+
+} // namespace
+
+// Two symbols that are no keywords are looked up without a frame; any other
+// pair goes to the checks in tail position.
+Node *fixed_get(Node *a, Node *b) {
+    if (is_symbol(a) && !(a->sym_flags & SYM_KEYWORD) && is_symbol(b) &&
+        !(b->sym_flags & SYM_KEYWORD)) [[likely]]
+        return get_property(a, b);
+    return get_with_checks(a, b);
 }
 
 // (remprop symbol indicator): nil; every pair of that indicator is unlinked

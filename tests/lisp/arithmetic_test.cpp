@@ -153,6 +153,9 @@ TEST_F(ArithmeticTest, Table) {
         {"(+ 'a :k 1)",             "error: bad argument type - (+ (quote a) :k 1)"},
         {"(- 1 :k 'a)",             "error: too few arguments - (- 1 :k (quote a))"},
         {"(* 1 2 nil)",             "error: bad argument type - (* 1 2 nil)"},
+        {"(rem 7 2 0)",             "error: division by zero - (rem 7 2 0)"},
+        {"(/ 7 2 :k)",              "error: too few arguments - (/ 7 2 :k)"},
+        {"(rem 7 -1 0)",            "error: division by zero - (rem 7 -1 0)"},
         {"(setq z 0) (+ nil 1 (setq z 5))", "error: bad argument type - (+ nil 1 (setq z 5))"},
         {"z",                       "5"},
         // A call whose form gains an argument while its values are being

@@ -130,6 +130,8 @@ TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
         {"(let ((:k 2)) 3)",                                                                               "error: too few arguments - (let ((:k 2)) 3)"                                                                                                                                          },
         {"(let 5 1)",                                                                               "error: bad argument type - (let 5 1)"},
         {"(let)",                                                                               "error: too few arguments - (let)"                                                                                                                                              },
+        {"(let ((x 1)) :k)",           "error: too few arguments - (let ((x 1)) :k)"},
+        {"(let* ((x 1)) x . 5)",       "error: too few arguments - (let* ((x 1)) x . 5)"},
         {"(setq x 'g) (let ((x 1) (y (quote))) x)",                                                                               "error: too few arguments - (quote)"},
     };
     check(cases);

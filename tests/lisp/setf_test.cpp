@@ -135,6 +135,41 @@ TEST_F(SetfTest, QuoteFormsOfAGetPlace) {
         EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
 }
 
+// A get place whose two forms are a variable, an atom or a quote form gives
+// what their evaluation gives; every fault is reported as the place's own
+// fetches report it, and any other form is evaluated in turn.
+TEST_F(SetfTest, GetPlaceOfPlainForms) {
+    // clang-format off
+    const SetfCase cases[] = {
+        {"(setq s 'a i 'p) (setf (get s i) 1) (get 'a 'p)",   "1"},
+        {"(setq s 'a) (setf (get s 'p) 2) (setf (get s 'p) 3) (symbol-plist 'a)", "(p 3)"},
+        {"(setq s 'a) (setf (get s 'q) 4) (symbol-plist 'a)", "(q 4 p 3)"},
+        {"(setf (get 'a 'p) (get 'a 'q)) (symbol-plist 'a)",  "(q 4 p 4)"},
+        {"(setf (get 'a nil) 1)",      "error: bad argument type - (setf (get (quote a) nil) 1)"},
+        {"(setf (get nil 'p) 1)",      "error: bad argument type - (setf (get nil (quote p)) 1)"},
+        {"(setf (get \"s\" 'p) 1)",    "error: bad argument type - (setf (get \"s\" (quote p)) 1)"},
+        {"(setf (get 'a 7) 1)",        "error: bad argument type - (setf (get (quote a) 7) 1)"},
+        {"(setf (get :k 'p) 1)",       "error: too few arguments - (setf (get :k (quote p)) 1)"},
+        {"(setf (get 'a :k) 1)",       "error: too few arguments - (setf (get (quote a) :k) 1)"},
+        {"(setf (get 'a 'p . 5) 1)",   "error: too many arguments - (setf (get (quote a) (quote p) . 5) 1)"},
+        {"(setf (get unset-u 'p) 1)",  "error: unbound variable - unset-u"},
+        // The first form's type fault comes before the second form runs.
+        {"(setq n 0) (setf (get 5 (setq n 1)) 1)", "error: bad argument type - (setf (get 5 (setq n 1)) 1)"},
+        {"n",                          "0"},
+    };
+    // clang-format on
+    for (const SetfCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
+// A new property of a symbol reachable from nothing but a variable keeps
+// its value alive through the allocations of the new pair.
+TEST_F(SetfTest, NewPropertyKeepsItsValue) {
+    EXPECT_EQ(eval_text("(setq s (make-symbol \"s\")) (setf (get s 'p) (list 1 2))"), "(1 2)");
+    EXPECT_EQ(eval_text("(setq junk (list 3 4)) (get s 'p)"), "(1 2)");
+    EXPECT_TRUE(verify_heap());
+}
+
 // An evaluation hook sees the quote forms of a get place as it sees every
 // other form: the head setf, the value, then each quote form and its head
 // (seen lists them newest first).
