@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/eval.h"
 #include "io/io.h"
 #include "memory/memory.h"
 
@@ -210,6 +211,50 @@ void BM_CollectStartupHeap(benchmark::State &state) {
     report_per_node(state, node_count);
 }
 BENCHMARK(BM_CollectStartupHeap)->Arg(2000)->Arg(10000);
+
+// Reads one expression from text and evaluates it, with nothing kept.
+Node *evaluate_text(const char *text) {
+    std::FILE *file = fmemopen(const_cast<char *>(text), std::strlen(text), "r");
+    ProtectCell stream, expr;
+    ProtectScope scope(stream, expr);
+    stream.value = new_fptr(file);
+    read_expr(stream.value, &expr.value);
+    std::fclose(file);
+    stream.value->file = nullptr;
+    return evaluate(expr.value);
+}
+
+// Collections run by (gc) at the bottom of a chain of calls of the given
+// depth, each call binding a variable as it goes down, in the one-segment
+// heap of 1000 nodes a small program such as fib, alloc or dynbind
+// collects again and again: the fixed cost of a collection with the
+// program's trace stack, binding stack and argument cells as they are while
+// it runs.  Per collection.
+void BM_CollectInDeepCall(benchmark::State &state) {
+    init_interpreter();
+    breakenable_symbol->value = nullptr;
+    evaluate_text("(defun down (n k) (if (= n 0) (progn (dotimes (i k) (gc)) 0)"
+                  " (let ((x n)) (+ x (down (1- n) k)))))");
+    std::string call = "(down " + std::to_string(state.range(0)) + " 100)";
+    ProtectCell form;
+    ProtectScope scope(form);
+    std::FILE *file = fmemopen(call.data(), call.size(), "r");
+    ProtectCell stream;
+    ProtectScope stream_scope(stream);
+    stream.value = new_fptr(file);
+    read_expr(stream.value, &form.value);
+    std::fclose(file);
+    stream.value->file = nullptr;
+    long collections = collection_count;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate(form.value));
+    long collected = collection_count - collections;
+    state.counters["per_collection"] = benchmark::Counter(
+        static_cast<double>(collected) / static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(node_count) + " nodes");
+}
+BENCHMARK(BM_CollectInDeepCall)->Arg(0)->Arg(30)->Arg(100);
 
 // ---- Memory bandwidth of this machine, for comparison ------------------
 
