@@ -277,8 +277,10 @@ inline int run_in_context(Context &ctx, Body &&body) {
 // frame what the call needs protected (the frame is a collector root, so the
 // evaluator holds no protect cells of its own at these levels): the function
 // once it is known, the argument forms or values, and one value more (the
-// first value of a two-argument call, the body still to run); an if run in
-// the frame keeps its two branches in function and value.  A symbol's frame
+// first value of a two- or three-argument call, the body still to run); a
+// three-argument call of a built-in keeps its second value in function once
+// it has read the function's entry points, and an if run in the frame keeps
+// its two branches in function and value.  A symbol's frame
 // holds only the symbol.  Every slot is valid while the frame
 // is at or below trace_top.
 struct TraceFrame {

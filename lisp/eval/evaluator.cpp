@@ -214,13 +214,12 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 // The rest of a fixed-arity call whose form changed while its first values
 // were evaluated (code that edits itself): the values so far (count of a, b
 // and c) and the forms after them make a heap argument list, checked and
-// evaluated as the general path does, and the list handler takes it.  The
-// values not yet in the list are protected while it is built.
-[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(Node *fn, Node *a, Node *b, Node *c,
-                                                       int count, Node *rest) {
-    ProtectCell function, head, forms, second, third;
-    ProtectScope scope(function, head, forms, second, third);
-    function.value = fn;
+// evaluated as the general path does, and the built-in's list handler takes
+// it.  The values not yet in the list are protected while it is built.
+[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(BuiltinHandler handler, Node *a, Node *b,
+                                                       Node *c, int count, Node *rest) {
+    ProtectCell head, forms, second, third;
+    ProtectScope scope(head, forms, second, third);
     forms.value = rest;
     second.value = b;
     third.value = c;
@@ -241,7 +240,7 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
         Node *value = evaluate(p->car);
         cell->car = value;
     }
-    return function.value->handler(head.value);
+    return handler(head.value);
 }
 
 // A call with exactly one argument form of a built-in flagged SUBR_FIXED_1.
@@ -251,7 +250,7 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 inline Node *call_fixed_1(Node *&function, Node *&forms) {
     Node *a = evaluate(forms->car);
     if (forms->cdr)
-        return finish_as_list_call(function, a, nullptr, nullptr, 1, forms->cdr);
+        return finish_as_list_call(function->handler, a, nullptr, nullptr, 1, forms->cdr);
     return function->handler1(a);
 }
 
@@ -263,36 +262,63 @@ inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(function, first, nullptr, nullptr, 1, rest);
+        return finish_as_list_call(function->handler, first, nullptr, nullptr, 1, rest);
     forms = rest;
     Node *b = evaluate(rest->car);
     if (rest->cdr)
-        return finish_as_list_call(function, first, b, nullptr, 2, rest->cdr);
+        return finish_as_list_call(function->handler, first, b, nullptr, 2, rest->cdr);
     return function->handler2(first, b);
 }
 
 // A call with exactly three argument forms of a built-in with a
-// three-argument entry point (see SUBR_FIXED_3_SHIFT): the values go to it,
-// each kept in a cell of this call while the later ones are evaluated.  A
-// form that changed meanwhile is finished through the list.  forms, the
-// caller's protected slot, holds the cons whose form runs (the form may cut
-// it from the list: its cdr is read once the form has run).
-[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
-    ProtectCell values[3];
-    ProtectScope scope(values[0], values[1], values[2]);
-    Node *rest = forms;
-    for (int count = 0; count < 3; ++count) {
-        if (!is_cons(rest))
-            return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, count,
-                                       rest);
-        forms = rest;
-        values[count].value = evaluate(rest->car);
-        rest = forms->cdr;
-    }
+// three-argument entry point (see SUBR_FIXED_3_SHIFT), once both of its entry
+// points are read: the first value is kept in the protected slot first and
+// the second in second while the later forms run, and forms holds the cons
+// whose form runs (the form may cut it from the list: its cdr is read once
+// the form has run).  A form that changed meanwhile is finished through the
+// list.
+[[gnu::always_inline]] inline Node *run_fixed_3(BuiltinHandler list_handler, FixedHandler3 handler,
+                                                Node *&forms, Node *&first, Node *&second) {
+    first = evaluate(forms->car);
+    Node *rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(list_handler, first, nullptr, nullptr, 1, rest);
+    forms = rest;
+    Node *b = evaluate(rest->car);
+    second = b;
+    rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(list_handler, first, b, nullptr, 2, rest);
+    forms = rest;
+    Node *c = evaluate(rest->car);
+    rest = forms->cdr;
     if (rest)
-        return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, 3, rest);
+        return finish_as_list_call(list_handler, first, second, c, 3, rest);
+    return handler(first, second, c);
+}
+
+// The same below the trace stack's last level, where the values are kept in
+// cells of this call.
+[[gnu::noinline, gnu::cold]] Node *call_fixed_3_deep(BuiltinHandler list_handler,
+                                                     FixedHandler3 handler, Node *&forms) {
+    ProtectCell first, second;
+    ProtectScope scope(first, second);
+    return run_fixed_3(list_handler, handler, forms, first.value, second.value);
+}
+
+// A three-argument call of fn (see run_fixed_3) whose forms are in forms,
+// the caller's protected slot.  The call needs the function no more once
+// its entry points are read, so within the trace stack the values go into
+// the call's own frame (the innermost one while its forms run): the first
+// in value, the second in function.
+[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
+    BuiltinHandler list_handler = fn->handler;
     FixedHandler3 handler = fixed_table_3[(fn->subr_flags >> SUBR_FIXED_3_SHIFT) - 1].three;
-    return handler(values[0].value, values[1].value, values[2].value);
+    int depth = trace_top;
+    if (depth >= TRACE_STACK_SIZE) [[unlikely]]
+        return call_fixed_3_deep(list_handler, handler, forms);
+    TraceFrame &frame = trace_stack[depth];
+    return run_fixed_3(list_handler, handler, forms, frame.value, frame.function);
 }
 
 // A built-in's call through a list of the argument values, kept in args
