@@ -34,7 +34,12 @@ void refresh_evaluation_attention() {
         // first store this sees.
         if (!(self->sym_flags & SYM_WATCHED)) [[unlikely]]
             self->sym_flags |= SYM_WATCHED;
-        attention = is_object(self->value) ? ATTENTION_METHOD : ATTENTION_NONE;
+        // Reads inside a method go straight to the quiet hook (see
+        // evaluate), so without one every read is attended.
+        if (!quiet_method_symbol_hook) [[unlikely]]
+            attention = ATTENTION_FULL;
+        else
+            attention = is_object(self->value) ? ATTENTION_METHOD : ATTENTION_NONE;
     } else {
         attention =
             find_object_variable_hook || quiet_method_symbol_hook ? ATTENTION_FULL : ATTENTION_NONE;
@@ -47,10 +52,11 @@ void refresh_evaluation_attention() {
 }
 
 // Entering a method with nothing else to attend to makes the word
-// ATTENTION_METHOD; the interrupt flag is read after the write, as above.
-// Within a method, self becoming another object changes nothing.
+// ATTENTION_METHOD (only while the quiet hook is installed, as above); the
+// interrupt flag is read after the write, as above.  Within a method, self
+// becoming another object changes nothing.
 void note_object_store(Node *symbol) {
-    if (symbol != object_self_symbol) {
+    if (symbol != object_self_symbol || !quiet_method_symbol_hook) {
         evaluation_attention = ATTENTION_FULL;
     } else if (evaluation_attention == ATTENTION_NONE) {
         evaluation_attention = ATTENTION_METHOD;
