@@ -277,54 +277,52 @@ inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
 }
 
 // A call with exactly three argument forms of a built-in with a
-// three-argument entry point (see SUBR_FIXED_3_SHIFT), once both of its entry
-// points are read: the first value is kept in the protected slot first and
-// the second in second while the later forms run, and forms holds the cons
-// whose form runs (the form may cut it from the list: its cdr is read once
-// the form has run).  A form that changed meanwhile is finished through the
-// list.
-[[gnu::always_inline]] inline Node *run_fixed_3(BuiltinHandler list_handler, FixedHandler3 handler,
-                                                Node *&forms, Node *&first, Node *&second) {
+// three-argument entry point, row of fixed_table_3 (see SUBR_FIXED_3_SHIFT;
+// the row's list handler is the built-in's own): the first value is kept in
+// the protected slot first and the second in second while the later forms
+// run, and forms holds the cons whose form runs (the form may cut it from
+// the list: its cdr is read once the form has run).  A form that changed
+// meanwhile is finished through the list.
+[[gnu::always_inline]] inline Node *run_fixed_3(const FixedEntry3 &row, Node *&forms, Node *&first,
+                                                Node *&second) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(list_handler, first, nullptr, nullptr, 1, rest);
+        return finish_as_list_call(row.handler, first, nullptr, nullptr, 1, rest);
     forms = rest;
     Node *b = evaluate(rest->car);
     second = b;
     rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(list_handler, first, b, nullptr, 2, rest);
+        return finish_as_list_call(row.handler, first, b, nullptr, 2, rest);
     forms = rest;
     Node *c = evaluate(rest->car);
     rest = forms->cdr;
     if (rest)
-        return finish_as_list_call(list_handler, first, second, c, 3, rest);
-    return handler(first, second, c);
+        return finish_as_list_call(row.handler, first, second, c, 3, rest);
+    return row.three(first, second, c);
 }
 
 // The same below the trace stack's last level, where the values are kept in
 // cells of this call.
-[[gnu::noinline, gnu::cold]] Node *call_fixed_3_deep(BuiltinHandler list_handler,
-                                                     FixedHandler3 handler, Node *&forms) {
+[[gnu::noinline, gnu::cold]] Node *call_fixed_3_deep(const FixedEntry3 &row, Node *&forms) {
     ProtectCell first, second;
     ProtectScope scope(first, second);
-    return run_fixed_3(list_handler, handler, forms, first.value, second.value);
+    return run_fixed_3(row, forms, first.value, second.value);
 }
 
 // A three-argument call of fn (see run_fixed_3) whose forms are in forms,
 // the caller's protected slot.  The call needs the function no more once
-// its entry points are read, so within the trace stack the values go into
-// the call's own frame (the innermost one while its forms run): the first
-// in value, the second in function.
+// its row is known, so within the trace stack the call's own frame (the
+// innermost one while its forms run, whose args slot forms is) keeps the
+// values: the first in value, the second in function.
 [[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
-    BuiltinHandler list_handler = fn->handler;
-    FixedHandler3 handler = fixed_table_3[(fn->subr_flags >> SUBR_FIXED_3_SHIFT) - 1].three;
+    const FixedEntry3 &row = fixed_table_3[(fn->subr_flags >> SUBR_FIXED_3_SHIFT) - 1];
     int depth = trace_top;
     if (depth >= TRACE_STACK_SIZE) [[unlikely]]
-        return call_fixed_3_deep(list_handler, handler, forms);
+        return call_fixed_3_deep(row, forms);
     TraceFrame &frame = trace_stack[depth];
-    return run_fixed_3(list_handler, handler, forms, frame.value, frame.function);
+    return run_fixed_3(row, frame.args, frame.value, frame.function);
 }
 
 // A built-in's call through a list of the argument values, kept in args
