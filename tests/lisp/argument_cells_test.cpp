@@ -79,6 +79,20 @@ TEST_F(ArgumentCellsTest, RestFormalsHoldHeapLists) {
     EXPECT_EQ(eval_text("(defun tail (a &rest r) r) (tail 1)"), "nil");
 }
 
+// Cells [0, top) taken, as by calls still running, each an empty cons: the
+// collector takes the cells in use as roots, and whatever an earlier test of
+// the same process left in them points into a heap that is gone.
+void take_cells_up_to(long top) {
+    for (long i = 0; i < top; ++i) {
+        Node &cell = argument_cells[i];
+        cell.tag = LIST;
+        cell.gc_bits = 0;
+        cell.car = nullptr;
+        cell.cdr = nullptr;
+    }
+    argument_top = top;
+}
+
 // Near the end of the area an argument list goes on in heap conses, reached
 // through its last cell while further arguments collect.
 TEST_F(ArgumentCellsTest, ListsGoOnInTheHeapWhenTheAreaIsFull) {
@@ -92,7 +106,7 @@ TEST_F(ArgumentCellsTest, ListsGoOnInTheHeapWhenTheAreaIsFull) {
         {2, "(defun g (&rest r) r) (g 1 2 (progn (gc) 3) 4)",       "(1 2 3 4)"  },
     };
     for (const auto &row : rows) {
-        argument_top = ARGUMENT_CELL_COUNT - row.free_cells;
+        take_cells_up_to(ARGUMENT_CELL_COUNT - row.free_cells);
         EXPECT_EQ(eval_text(row.text), row.value) << row.text;
         EXPECT_EQ(argument_top, ARGUMENT_CELL_COUNT - row.free_cells) << row.text;
         EXPECT_TRUE(verify_heap()) << row.text;
