@@ -163,9 +163,11 @@ inline bool object_variables_visible() {
     return !object_self_symbol || is_object(object_self_symbol->value);
 }
 // Installed with object_self_symbol and called only while that is set and a
-// method runs: the value of a symbol read inside the method, given at once
-// when the object system knows it without reporting anything, else through
-// recorded_variable_value (the usual path, which records it and reports).
+// method runs (the attention word is ATTENTION_METHOD only while both are
+// installed, so evaluate calls it without a test): the value of a symbol
+// read inside the method, given at once when the object system knows it
+// without reporting anything, else through recorded_variable_value (the
+// usual path, which records it and reports).
 extern Node *(*quiet_method_symbol_hook)(Node *symbol);
 // A symbol's value read as evaluate reads a symbol that needs attention:
 // the symbol recorded on the trace stack while variable_value runs.
@@ -174,7 +176,7 @@ Node *recorded_variable_value(Node *symbol);
 // A LIST form goes straight to evaluate_form, which records it on the trace
 // stack, a bound symbol is its value and any other atom itself.  Only while
 // evaluation_attention is set (see memory.h) is more tested first: inside a
-// method, a symbol goes to evaluate_unhooked, which asks the object system;
+// method, a symbol goes to the object system's quiet_method_symbol_hook;
 // otherwise a set *evalhook* is called with the form, and a pending
 // interrupt, nil and a symbol a method may see go to evaluate_unhooked, as
 // an unbound symbol always does.  Nothing done in place can raise an error,
@@ -190,8 +192,11 @@ inline Node *evaluate(Node *form) {
 #else
     if (int attention = evaluation_attention) [[unlikely]] {
         if (attention == ATTENTION_METHOD) {
+            // The word says self is an object and no interrupt is pending, so
+            // the object system gives a symbol's value, or takes the usual
+            // path itself.
             if (form && form->tag == SYM)
-                return evaluate_unhooked(form);
+                return quiet_method_symbol_hook(form);
         } else {
             if (evalhook_symbol->value)
                 return call_eval_hook(form);
@@ -277,8 +282,10 @@ inline int run_in_context(Context &ctx, Body &&body) {
 // frame what the call needs protected (the frame is a collector root, so the
 // evaluator holds no protect cells of its own at these levels): the function
 // once it is known, the argument forms or values, and one value more (the
-// first value of a two-argument call, the body still to run); an if run in
-// the frame keeps its two branches in function and value.  A symbol's frame
+// first value of a two- or three-argument call, the body still to run); a
+// three-argument call of a built-in keeps its second value in function once
+// it has read the function's entry points, and an if run in the frame keeps
+// its two branches in function and value.  A symbol's frame
 // holds only the symbol.  Every slot is valid while the frame
 // is at or below trace_top.
 struct TraceFrame {

@@ -34,7 +34,12 @@ void refresh_evaluation_attention() {
         // first store this sees.
         if (!(self->sym_flags & SYM_WATCHED)) [[unlikely]]
             self->sym_flags |= SYM_WATCHED;
-        attention = is_object(self->value) ? ATTENTION_METHOD : ATTENTION_NONE;
+        // Reads inside a method go straight to the quiet hook (see
+        // evaluate), so without one every read is attended.
+        if (!quiet_method_symbol_hook) [[unlikely]]
+            attention = ATTENTION_FULL;
+        else
+            attention = is_object(self->value) ? ATTENTION_METHOD : ATTENTION_NONE;
     } else {
         attention =
             find_object_variable_hook || quiet_method_symbol_hook ? ATTENTION_FULL : ATTENTION_NONE;
@@ -47,10 +52,11 @@ void refresh_evaluation_attention() {
 }
 
 // Entering a method with nothing else to attend to makes the word
-// ATTENTION_METHOD; the interrupt flag is read after the write, as above.
-// Within a method, self becoming another object changes nothing.
+// ATTENTION_METHOD (only while the quiet hook is installed, as above); the
+// interrupt flag is read after the write, as above.  Within a method, self
+// becoming another object changes nothing.
 void note_object_store(Node *symbol) {
-    if (symbol != object_self_symbol) {
+    if (symbol != object_self_symbol || !quiet_method_symbol_hook) {
         evaluation_attention = ATTENTION_FULL;
     } else if (evaluation_attention == ATTENTION_NONE) {
         evaluation_attention = ATTENTION_METHOD;
@@ -214,13 +220,12 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 // The rest of a fixed-arity call whose form changed while its first values
 // were evaluated (code that edits itself): the values so far (count of a, b
 // and c) and the forms after them make a heap argument list, checked and
-// evaluated as the general path does, and the list handler takes it.  The
-// values not yet in the list are protected while it is built.
-[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(Node *fn, Node *a, Node *b, Node *c,
-                                                       int count, Node *rest) {
-    ProtectCell function, head, forms, second, third;
-    ProtectScope scope(function, head, forms, second, third);
-    function.value = fn;
+// evaluated as the general path does, and the built-in's list handler takes
+// it.  The values not yet in the list are protected while it is built.
+[[gnu::noinline, gnu::cold]] Node *finish_as_list_call(BuiltinHandler handler, Node *a, Node *b,
+                                                       Node *c, int count, Node *rest) {
+    ProtectCell head, forms, second, third;
+    ProtectScope scope(head, forms, second, third);
     forms.value = rest;
     second.value = b;
     third.value = c;
@@ -241,7 +246,7 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
         Node *value = evaluate(p->car);
         cell->car = value;
     }
-    return function.value->handler(head.value);
+    return handler(head.value);
 }
 
 // A call with exactly one argument form of a built-in flagged SUBR_FIXED_1.
@@ -251,7 +256,7 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 inline Node *call_fixed_1(Node *&function, Node *&forms) {
     Node *a = evaluate(forms->car);
     if (forms->cdr)
-        return finish_as_list_call(function, a, nullptr, nullptr, 1, forms->cdr);
+        return finish_as_list_call(function->handler, a, nullptr, nullptr, 1, forms->cdr);
     return function->handler1(a);
 }
 
@@ -263,36 +268,61 @@ inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     first = evaluate(forms->car);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
-        return finish_as_list_call(function, first, nullptr, nullptr, 1, rest);
+        return finish_as_list_call(function->handler, first, nullptr, nullptr, 1, rest);
     forms = rest;
     Node *b = evaluate(rest->car);
     if (rest->cdr)
-        return finish_as_list_call(function, first, b, nullptr, 2, rest->cdr);
+        return finish_as_list_call(function->handler, first, b, nullptr, 2, rest->cdr);
     return function->handler2(first, b);
 }
 
 // A call with exactly three argument forms of a built-in with a
-// three-argument entry point (see SUBR_FIXED_3_SHIFT): the values go to it,
-// each kept in a cell of this call while the later ones are evaluated.  A
-// form that changed meanwhile is finished through the list.  forms, the
-// caller's protected slot, holds the cons whose form runs (the form may cut
-// it from the list: its cdr is read once the form has run).
-[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
-    ProtectCell values[3];
-    ProtectScope scope(values[0], values[1], values[2]);
-    Node *rest = forms;
-    for (int count = 0; count < 3; ++count) {
-        if (!is_cons(rest))
-            return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, count,
-                                       rest);
-        forms = rest;
-        values[count].value = evaluate(rest->car);
-        rest = forms->cdr;
-    }
+// three-argument entry point, row of fixed_table_3 (see SUBR_FIXED_3_SHIFT;
+// the row's list handler is the built-in's own): the first value is kept in
+// the protected slot first and the second in second while the later forms
+// run, and forms holds the cons whose form runs (the form may cut it from
+// the list: its cdr is read once the form has run).  A form that changed
+// meanwhile is finished through the list.
+[[gnu::always_inline]] inline Node *run_fixed_3(const FixedEntry3 &row, Node *&forms, Node *&first,
+                                                Node *&second) {
+    first = evaluate(forms->car);
+    Node *rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(row.handler, first, nullptr, nullptr, 1, rest);
+    forms = rest;
+    Node *b = evaluate(rest->car);
+    second = b;
+    rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(row.handler, first, b, nullptr, 2, rest);
+    forms = rest;
+    Node *c = evaluate(rest->car);
+    rest = forms->cdr;
     if (rest)
-        return finish_as_list_call(fn, values[0].value, values[1].value, values[2].value, 3, rest);
-    FixedHandler3 handler = fixed_table_3[(fn->subr_flags >> SUBR_FIXED_3_SHIFT) - 1].three;
-    return handler(values[0].value, values[1].value, values[2].value);
+        return finish_as_list_call(row.handler, first, second, c, 3, rest);
+    return row.three(first, second, c);
+}
+
+// The same below the trace stack's last level, where the values are kept in
+// cells of this call.
+[[gnu::noinline, gnu::cold]] Node *call_fixed_3_deep(const FixedEntry3 &row, Node *&forms) {
+    ProtectCell first, second;
+    ProtectScope scope(first, second);
+    return run_fixed_3(row, forms, first.value, second.value);
+}
+
+// A three-argument call of fn (see run_fixed_3) whose forms are in forms,
+// the caller's protected slot.  The call needs the function no more once
+// its row is known, so within the trace stack the call's own frame (the
+// innermost one while its forms run, whose args slot forms is) keeps the
+// values: the first in value, the second in function.
+[[gnu::noinline]] Node *call_fixed_3(Node *fn, Node *&forms) {
+    const FixedEntry3 &row = fixed_table_3[(fn->subr_flags >> SUBR_FIXED_3_SHIFT) - 1];
+    int depth = trace_top;
+    if (depth >= TRACE_STACK_SIZE) [[unlikely]]
+        return call_fixed_3_deep(row, forms);
+    TraceFrame &frame = trace_stack[depth];
+    return run_fixed_3(row, frame.args, frame.value, frame.function);
 }
 
 // A built-in's call through a list of the argument values, kept in args

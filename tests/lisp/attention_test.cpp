@@ -125,5 +125,25 @@ TEST_F(AttentionWordTest, AnInterruptEndsTheNextEvaluation) {
     EXPECT_EQ(eval_text("(1+ 1)"), "2");
 }
 
+// Without the object system's quiet read, self being an object makes the
+// word ATTENTION_FULL, never ATTENTION_METHOD (whose reads go to that read
+// untested), and a method's variables are still found through the variable
+// hook, inside a send and after a setq of self alike.
+TEST_F(AttentionWordTest, NoQuietReadKeepsTheWordFull) {
+    eval_text(std::string(OBJECT) + "(A 'answer 'geta '() '(a))");
+    Node *(*saved)(Node *) = quiet_method_symbol_hook;
+    quiet_method_symbol_hook = nullptr;
+    refresh_evaluation_attention();
+    EXPECT_EQ(eval_text("(list (o 'geta) a)"), "(5 global)");
+    EXPECT_EQ(eval_text("(setq self o)"), eval_text("o"));
+    EXPECT_EQ(evaluation_attention, ATTENTION_FULL);
+    EXPECT_EQ(eval_text("(list a (setq self nil) a)"), "(5 nil global)");
+    EXPECT_EQ(eval_text("(let ((self o)) a)"), "5");
+    quiet_method_symbol_hook = saved;
+    refresh_evaluation_attention();
+    EXPECT_EQ(eval_text("(list (o 'geta) (progn (setq self o) a) (setq self nil) a)"),
+              "(5 5 nil global)");
+}
+
 } // namespace
 } // namespace orvel

@@ -222,6 +222,28 @@ TEST_F(EvalTest, ArgumentFormThatCutsItsOwnConsFromTheCall) {
     EXPECT_TRUE(verify_heap());
 }
 
+// A three-argument call of a built-in keeps its first two values alive while
+// the later forms collect, even once nothing else holds the built-in (its
+// symbol given another value meanwhile), within the trace stack and below
+// its last level.
+TEST_F(EvalTest, ThreeArgumentCallKeepsItsValuesThroughCollections) {
+    // clang-format off
+    eval_text("(setq add +)"
+              "(defun sum3 () (+ (* 100 100) (progn (gc) (setq junk (list 1 2 3)) (* 20 100))"
+              " (progn (setq + nil) (gc) (setq junk (list 4 5 6)) (setq + add) 3)))"
+              "(defun deep (n) (if (= n 0) (sum3) (car (list (deep (1- n))))))");
+    const EvalCase cases[] = {
+        {"(sum3)",                                                            "12003"},
+        {"(deep 400)",                                                        "12003"},
+        {"(rem (* 7 1003) (progn (gc) 1000) (progn (gc) 8))",                 "5"},
+        {"(- 10 (progn (gc) 3) (progn (setq - nil) (gc) (setq - add) 2))", "5"},
+    };
+    // clang-format on
+    for (const EvalCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+    EXPECT_TRUE(verify_heap());
+}
+
 // Once the epoch of those findings has run through every value, none is
 // recorded or trusted any more, and calls still bind as before.
 TEST_F(EvalTest, FormalsEpochRunOutRemembersNothing) {
@@ -229,10 +251,12 @@ TEST_F(EvalTest, FormalsEpochRunOutRemembersNothing) {
     std::uint32_t saved = plain_formals_epoch;
     plain_formals_epoch = PLAIN_FORMALS_EPOCH_LAST;
     EXPECT_EQ(eval_text("(setq f '(lambda (a b) (list a b))) (f 1 2)"), "(1 2)");
-    EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"), "error: bad formal argument list - (f 1 2)");
+    EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"),
+              "error: bad formal argument list - (f 1 2)");
     EXPECT_EQ(plain_formals_epoch, 0u);
     EXPECT_EQ(eval_text("(rplaca (cadr f) 'a) (f 1 2)"), "(1 2)");
-    EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"), "error: bad formal argument list - (f 1 2)");
+    EXPECT_EQ(eval_text("(rplaca (cadr f) 'b) (f 1 2)"),
+              "error: bad formal argument list - (f 1 2)");
     EXPECT_EQ(plain_formals_epoch, 0u);
     plain_formals_epoch = saved;
 }
