@@ -61,16 +61,23 @@ constexpr bool divides(char op) {
     return op == '/' || op == '%';
 }
 
-// A fixed call of a fold: two integers, checked in turn, combined once.
-inline Node *arith_pair(Node *a, Node *b, char op) {
-    if (!is_int(a)) [[unlikely]]
-        return report_not_an_integer(a);
+// The last step of a fixed call of a fold: the partial result value
+// combined with the operand b, checked first (an integer, and no zero
+// divisor), as the list's fetch checks it.
+inline Node *arith_last_step(int value, Node *b, char op) {
     if (!is_int(b)) [[unlikely]]
         return report_not_an_integer(b);
     int y = b->int_value;
     if (divides(op) && y == 0) [[unlikely]]
         return report_division_by_zero();
-    return new_int(combine(op, a->int_value, y));
+    return new_int(combine(op, value, y));
+}
+
+// A fixed call of a fold: two integers, checked in turn, combined once.
+inline Node *arith_pair(Node *a, Node *b, char op) {
+    if (!is_int(a)) [[unlikely]]
+        return report_not_an_integer(a);
+    return arith_last_step(a->int_value, b, op);
 }
 
 // A fixed call of a fold of three integers: each is checked as the list's
@@ -85,13 +92,7 @@ inline Node *arith_triple(Node *a, Node *b, Node *c, char op) {
     int y = b->int_value;
     if (divides(op) && y == 0) [[unlikely]]
         return report_division_by_zero();
-    int value = combine(op, a->int_value, y);
-    if (!is_int(c)) [[unlikely]]
-        return report_not_an_integer(c);
-    int z = c->int_value;
-    if (divides(op) && z == 0) [[unlikely]]
-        return report_division_by_zero();
-    return new_int(combine(op, value, z));
+    return arith_last_step(combine(op, a->int_value, y), c, op);
 }
 
 // One integer argument: + and - add and subtract one, A is the absolute
