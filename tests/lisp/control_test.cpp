@@ -90,6 +90,7 @@ TEST_F(ControlTest, CondRunsWhatACutLeavesAndReportsOddShapes) {
 }
 
 TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
+    // clang-format off
     const ControlCase cases[] = {
         {"(setq x 5) `(,(let ((x 1) (y x)) y) ,(let* ((x 1) (y x)) y) ,x)",               "(5 1 5)"    },
         {"(let (a (b 2) (c 3 ignored)) `(,a ,b ,c))",                                     "(nil 2 3)"  },
@@ -118,6 +119,14 @@ TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
          "1)))"
          " '(list a b)))"
          "`(,(eval f) ,a)",                                                                                "((1 1) 0)"                                                                             },
+ // A binding list or body cut off the let form while it runs, and collections in the initial
+ // form and the body: what is still to be used stays alive.
+        {"(setq x 'g) `(,(let ((x (progn (gc) (list 1 2)))) (gc) (list x x)) ,x)", "(((1 2) (1 2)) g)"},
+        {"(setq x 'g) (setq f (list 'let (list (list 'x '(progn (rplaca (cadr f) nil) (gc) (list 1 2))))"
+         " 'x))"
+         "`(,(eval f) ,x ,(cadr f))",                                            "((1 2) g (nil))"},
+        {"(setq x 'g) (setq f (list 'let* (list (list 'x 1)) '(rplacd (cddr f) nil) '(gc) '(list x x)))"
+         "`(,(eval f) ,x ,(length f))",                                          "((1 1) g 3)"},
         {"(setq x 'g) `(,(let ((x 1 ignored)) x) ,(let* ((x 2)) (setq x 3) x) ,x)",                                                                               "(1 3 g)"},
         {"(let ((x 1)))",                                                                               "nil"                                                                                                                                       },
         {"(let ((x :k)) x)",                                                                               "error: too few arguments - (let ((x :k)) x)"},
@@ -134,6 +143,7 @@ TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
         {"(let* ((x 1)) x . 5)",       "error: too few arguments - (let* ((x 1)) x . 5)"},
         {"(setq x 'g) (let ((x 1) (y (quote))) x)",                                                                               "error: too few arguments - (quote)"},
     };
+    // clang-format on
     check(cases);
     // After the error in the middle of the binding list nothing is left bound.
     EXPECT_EQ(eval_text("x"), "g");
