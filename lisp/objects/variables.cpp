@@ -432,12 +432,7 @@ inline VariableView *other_view_of(Node *cls, Node *method_class) {
 inline VariableView *view_of(Node *cls, Node *method_class) {
     if (current_view_matches(cls, method_class))
         return current_view;
-    VariableView *set = view_set(cls, method_class);
-    if (view_matches(set[0], cls, method_class))
-        return current_view = &set[0];
-    if (view_matches(set[1], cls, method_class))
-        return current_view = &set[1];
-    return make_view(set, cls, method_class);
+    return other_view_of(cls, method_class);
 }
 
 // A lookup remembered by itself, or walked and remembered now.
