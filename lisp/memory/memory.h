@@ -217,6 +217,9 @@ constexpr long max_heap_nodes = 32L * 1024;
 constexpr long max_heap_nodes = 16L * 1024 * 1024;
 #endif
 bool add_segment();
+// A heap of more nodes than this, far more than a core's own caches hold,
+// has its lists marked with the memory ahead of the walk fetched early.
+constexpr long mark_window_heap_nodes = 64L * 1024;
 void print_memory_stats();
 // Whether a node (not NIL) was reached by the marking of the collection under
 // way: valid inside collect_garbage between the marking of the roots and the
