@@ -290,22 +290,23 @@ static constexpr std::uintptr_t mark_dense_step = 2 * cache_line_bytes; // and t
                                                                 const Node *next) {
     auto at = reinterpret_cast<std::uintptr_t>(next);
     std::uintptr_t step = at - reinterpret_cast<std::uintptr_t>(from);
-    std::uintptr_t first = at + step;
-    std::uintptr_t stride = step;
-    int lines = mark_prefetch_steps;
-    // Longer than a dense step and no longer than a short one, up or down.
+    std::uintptr_t first, stride, lines;
+    // Longer than a dense step and no longer than a short one, up or down;
+    // otherwise the guesses.
     if (step - mark_dense_step - 1 < mark_near_step - mark_dense_step) {
         first = at + mark_window_bytes;
         stride = cache_line_bytes;
-        lines = static_cast<int>(step / cache_line_bytes) + 1;
+        lines = step / cache_line_bytes + 1;
     } else if (0 - step - mark_dense_step - 1 < mark_near_step - mark_dense_step) {
         first = at - mark_window_bytes;
         stride = 0 - cache_line_bytes;
-        lines = static_cast<int>((0 - step) / cache_line_bytes) + 1;
+        lines = (0 - step) / cache_line_bytes + 1;
+    } else {
+        prefetch_along_chain(from, next);
+        return;
     }
-    for (int k = 0; k < lines; ++k)
-        __builtin_prefetch(
-            reinterpret_cast<const void *>(first + static_cast<std::uintptr_t>(k) * stride), 1);
+    for (std::uintptr_t k = 0; k < lines; ++k)
+        __builtin_prefetch(reinterpret_cast<const void *>(first + k * stride), 1);
 }
 
 // The walk along a chain of right cells (a list) whose left cells need no
