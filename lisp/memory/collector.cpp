@@ -30,8 +30,10 @@ long free_count = 0;
 long segment_count = 0;
 long total_bytes = 0;
 long collection_count = 0;
-// Whether the heap is large enough for the marker's window ahead (below).
-static bool mark_window_ahead = false;
+
+// The marker's two walks (below): with the window ahead or without.
+template <bool Window>
+static void mark_from(Node *root);
 
 ProtectCell *protect_top = nullptr;
 
@@ -80,7 +82,7 @@ void init_memory() {
     total_bytes = node_count = segment_count = free_count = collection_count = 0;
     free_list = nullptr;
     segment_list = nullptr;
-    mark_window_ahead = false;
+    mark_unmarked_node = mark_from<false>;
     clear_symbol_roots();
     clear_bindings();
     protect_top = nullptr;
@@ -191,7 +193,9 @@ static inline bool settle_cell(Node *child) {
 // otherwise.  Every reversed cell is restored on the way back.  Cells that
 // need no walk (settle_cell) are dealt with in place, without a reversal.
 // The root is unmarked.
-static void mark_by_reversal(Node *current) {
+// In line in each walk that calls it, as when there was one walk: a call
+// would make each walk save registers for it on every root.
+[[gnu::always_inline]] static inline void mark_by_reversal(Node *current) {
     Node *parent = nullptr;
     for (;;) {
         // Advance as far as unmarked nodes lead.
@@ -280,7 +284,8 @@ static constexpr int mark_prefetch_steps = 4;
 // follows by itself) or a longer one it guesses as above.  A small heap,
 // whose nodes the caches hold, keeps the guesses alone: there the window's
 // fetches are work for nothing.  Which walk a heap gets is decided when it
-// grows (mark_window_ahead, set by add_segment), not in the walk.
+// grows (add_segment sets mark_unmarked_node to one walk or the other),
+// not in the walk nor for each root.
 static constexpr std::uintptr_t cache_line_bytes = 64;
 static constexpr std::uintptr_t mark_window_bytes = 1024;
 static constexpr std::uintptr_t mark_near_step = 6 * cache_line_bytes;  // the longest short step
@@ -398,12 +403,7 @@ static void mark_from(Node *root) {
     }
 }
 
-void mark_unmarked_node(Node *root) {
-    if (mark_window_ahead)
-        mark_from<true>(root);
-    else
-        mark_from<false>(root);
-}
+void (*mark_unmarked_node)(Node *root) = mark_from<false>;
 
 // Tags of the nodes that may hold something outside the heap (string space,
 // an open file), which the sweep gives back when such a node dies.
@@ -496,7 +496,7 @@ bool add_segment() {
     node_count += segment_size;
     free_count += segment_size;
     ++segment_count;
-    mark_window_ahead = node_count > mark_window_heap_nodes;
+    mark_unmarked_node = node_count > mark_window_heap_nodes ? mark_from<true> : mark_from<false>;
     return true;
 }
 

@@ -227,7 +227,9 @@ void print_memory_stats();
 inline bool node_is_marked(const Node *n) {
     return n->gc_bits & GC_MARK;
 }
-void mark_unmarked_node(Node *root); // root neither NIL nor marked
+// Marks everything reachable from root, neither NIL nor marked: the walk
+// for the heap's size, chosen when the heap grows.
+extern void (*mark_unmarked_node)(Node *root);
 // Marks everything reachable from one root.  Most roots (start-up symbols,
 // bindings of values marked already) need nothing: they are settled here,
 // without a call.
