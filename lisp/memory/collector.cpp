@@ -273,22 +273,23 @@ static constexpr int mark_prefetch_steps = 4;
 
 // In a heap far larger than the core's own caches the guesses are not
 // enough: a list built by consing onto its front while other data is made
-// lies mostly in one direction through memory, a few hundred bytes a step,
-// each car next to its cons (most often the node just above it), too sparse
-// for the machine's own fetching ahead, which follows dense runs only, and
-// too irregular for guesses of the same step again.  So in such a heap,
-// after a sparse short step, the walk fetches the memory ahead of it: the
-// lines that the step brings into a window mark_window_bytes ahead, in the
-// direction of the step, so that every line on the way is fetched about
-// once, the cars with the conses.  After a dense step (which the machine
-// follows by itself) or a longer one it guesses as above.  A small heap,
-// whose nodes the caches hold, keeps the guesses alone: there the window's
-// fetches are work for nothing.  Which walk a heap gets is decided when it
-// grows (add_segment sets mark_unmarked_node to one walk or the other),
-// not in the walk nor for each root.
+// lies mostly in one direction through memory, a few hundred bytes to a
+// kilobyte a step, each car next to its cons (most often the node just
+// above it), too sparse for the machine's own fetching ahead, which follows
+// dense runs only, and too irregular for guesses of the same step again.
+// So in such a heap, after a sparse short step, the walk fetches the memory
+// ahead of it: the lines that the step brings into a window
+// mark_window_bytes ahead, in the direction of the step, so that every line
+// on the way is fetched about once, the cars with the conses.  After a
+// dense step (which the machine follows by itself) or a longer one it
+// guesses as above.  A small heap, whose nodes the caches hold, keeps the
+// guesses alone: there the window's fetches are work for nothing.  Which
+// walk a heap gets is decided when it grows (add_segment sets
+// mark_unmarked_node to one walk or the other), not in the walk nor for
+// each root.
 static constexpr std::uintptr_t cache_line_bytes = 64;
 static constexpr std::uintptr_t mark_window_bytes = 1024;
-static constexpr std::uintptr_t mark_near_step = 6 * cache_line_bytes;  // the longest short step
+static constexpr std::uintptr_t mark_near_step = 16 * cache_line_bytes; // the longest short step
 static constexpr std::uintptr_t mark_dense_step = 2 * cache_line_bytes; // and the longest dense one
 
 [[gnu::always_inline]] static inline void prefetch_window_ahead(const Node *from,

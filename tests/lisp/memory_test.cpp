@@ -178,10 +178,10 @@ TEST_F(MemoryTest, ListGoingUpDownAndAcrossTheHeapIsMarkedWhole) {
         auto count = static_cast<long>(heap.size());
         std::vector<bool> used(heap.size(), false);
         std::vector<long> conses;
-        // Steps in nodes: up by 11 (264 bytes) and 2, down by 13, and jumps
-        // of 1500 nodes, far past a window.
+        // Steps in nodes: up by 11 (264 bytes), 40 (960) and 2, down by 13
+        // and 42 (1008), and jumps of 1500 nodes, far past a window.
         long position = 50;
-        for (long step : {11L, 11L, 2L, -13L, -13L, 1500L, 2L, 11L, -1500L, 11L}) {
+        for (long step : {11L, 11L, 2L, -13L, -13L, 40L, 1500L, 2L, 11L, -42L, -1500L, 11L}) {
             for (int k = 0; k < 30; ++k) {
                 long at = position;
                 while (at < 0 || at + 1 >= count || used[at] || used[at + 1])
