@@ -289,6 +289,19 @@ Node *find_method(Node *object, Node *selector) {
 
 namespace {
 
+// Room for the two bindings of a send on the binding stack, grown as
+// grow_binding_stack grows it.  Up to binding_room_limit the room is there
+// already (BINDING_GROUP_ROOM entries), which is one test.
+[[gnu::always_inline]] inline void make_room_for_send_bindings() {
+    if (binding_top > binding_room_limit) [[unlikely]]
+        while (binding_capacity - binding_top < 2)
+            grow_binding_stack();
+}
+
+} // namespace
+
+namespace {
+
 // The usual formals of a method (see plain_formal_symbols), of which
 // neither may be self nor msgclass, whose bindings are pending in the same
 // group: the group is put in effect and the formals bound at once, leaving
@@ -389,8 +402,7 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 // with the values they save, as commit_pending would leave them; the caller
 // stores the new values.
 [[gnu::always_inline]] inline void push_send_bindings() {
-    while (binding_capacity - binding_top < 2)
-        grow_binding_stack();
+    make_room_for_send_bindings();
     Binding *bindings = &binding_stack[binding_top];
     bindings[0] = {self_symbol, self_symbol->value, false};
     bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
@@ -538,8 +550,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     forms.value = arg_forms;
     object.value = receiver;
     sender_found.value = found_class;
-    while (binding_capacity - binding_top < 2)
-        grow_binding_stack();
+    make_room_for_send_bindings();
     Node *selector;
     RememberedMethod *memo;
     // sender_class: msgclass as it is before sendsuper's bindings.
@@ -643,8 +654,7 @@ Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms) {
     // effect: they are made at once, as commit_pending would leave them.
     bool no_formals = method.value->tag == SUBR || !method.value->car;
     if (!forms.value && no_formals) {
-        while (binding_capacity - binding_top < 2)
-            grow_binding_stack();
+        make_room_for_send_bindings();
         bind_value(self_symbol, receiver);
         bind_value(msgclass_symbol, found_class);
         pending_base = binding_top;
