@@ -181,7 +181,7 @@ struct RememberedMethod {
     unsigned generation; // valid while it equals lookup_generation
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
-    ViewHint views;      // the views the method's latest runs used, or nils
+    ViewHint views;      // the views the method's latest runs used, or no_view
 };
 // A power of two in size, so that a set's place is found with shifts.
 static_assert(sizeof(RememberedMethod) == 64);
@@ -216,7 +216,7 @@ namespace {
 [[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class, {}};
+    set[0] = {cls, selector, lookup_generation, entry, found_class, empty_view_hint()};
     if (sets_generation != lookup_generation) {
         for (std::uint64_t &bits : sets_in_use)
             bits = 0;
