@@ -610,10 +610,12 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // execute_method, compiled into send_message, where each path is taken by
 // a jump, so that the send sets up no frame of its own.  selector_quoted:
 // the send's selector form was just read by read_quoted_form, and nothing
-// has run since.
+// has run since; that read checked the native stack in this frame or one
+// below it, so the check is not made again.
 [[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
                                                bool selector_quoted, ViewHint *view_hint) {
-    check_native_stack();
+    if (!selector_quoted)
+        check_native_stack();
     Node *plain = entry->cdr;
     if (!arg_forms && is_cons(plain) && !plain->car)
         return run_plain_method(receiver, entry, view_hint);
