@@ -381,19 +381,23 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
     }
 }
 
-// evaluate for a method's body form: a LIST form, the usual body, goes to
+// evaluate for a method's body form of one form, read as next_arg reads it
+// (a keyword is too few arguments): a LIST form, the usual body, goes to
 // evaluate_form from here, as evaluate hands it on while the attention word
-// is not ATTENTION_FULL, and a symbol read while it is ATTENTION_METHOD to
-// the object system's read, as evaluate_unhooked hands it on.  (The fuzz
-// build counts every form in evaluate.)
+// is not ATTENTION_FULL, tested first (a list is no keyword), and a symbol
+// read while it is ATTENTION_METHOD to the object system's read, as
+// evaluate_unhooked hands it on.  (The fuzz build counts every form in
+// evaluate.)
 [[gnu::always_inline]] inline Node *evaluate_body_form(Node *form) {
 #ifndef ORVEL_FUZZ
-    if (int attention = evaluation_attention; form && attention != ATTENTION_FULL) {
-        if (form->tag == LIST)
-            return evaluate_form(form);
-        if (form->tag == SYM && attention == ATTENTION_METHOD)
-            return quiet_method_symbol_value(form);
-    }
+    if (form && form->tag == LIST && evaluation_attention != ATTENTION_FULL)
+        return evaluate_form(form);
+#endif
+    if (is_keyword(form))
+        report_too_few_arguments();
+#ifndef ORVEL_FUZZ
+    if (form && form->tag == SYM && evaluation_attention == ATTENTION_METHOD)
+        return quiet_method_symbol_value(form);
 #endif
     return evaluate(form);
 }
@@ -431,12 +435,8 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
     Node *forms = entry->cdr->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr) {
-        // A body of one form: nothing is left to keep once it runs.  It is
-        // read as next_arg reads it.
-        Node *form = forms->car;
-        if (is_keyword(form))
-            report_too_few_arguments();
-        result = evaluate_body_form(form);
+        // A body of one form: nothing is left to keep once it runs.
+        result = evaluate_body_form(forms->car);
     } else {
         ProtectCell body;
         ProtectScope scope(body);
