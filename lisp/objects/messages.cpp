@@ -425,13 +425,15 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 // before used, the view of its reads is made current before the body runs.
 [[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
                                                           Node *method_class, ViewHint *view_hint) {
+    // The view first: finding it reads only the classes and the table,
+    // and nothing the bindings change.
+    if (view_hint)
+        enter_method_view(view_hint, receiver->obj_class, method_class);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
     push_send_bindings();
     store_self_object(receiver);
     set_symbol_value(msgclass_symbol, method_class);
-    if (view_hint)
-        enter_method_view(view_hint, receiver->obj_class, method_class);
     Node *forms = entry->cdr->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr) {
