@@ -547,7 +547,9 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 [[gnu::always_inline]] inline bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
                                                        bool selector_quoted, Node **result) {
     ProtectCell message, forms, plain, object, sender_found;
-    ProtectScope scope(message, forms, plain, object, sender_found);
+    // Taken off the chain by the first cell's link to the cell below, as in
+    // run_plain_method.
+    protect_cells(message, forms, plain, object, sender_found);
     message.value = entry;
     forms.value = arg_forms;
     object.value = receiver;
@@ -564,6 +566,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
         // The usual path binds msgclass to the class in which sendsuper was
         // found, which a remembered lookup of the method above has replaced.
         found_class = sender_found.value;
+        protect_top = message.next;
         return false;
     }
     Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->views);
@@ -580,6 +583,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     }
     if (message.value->car == new_symbol && value)
         value = send_isnew(value, forms.value);
+    protect_top = message.next;
     *result = value;
     return true;
 }
@@ -589,12 +593,16 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 
 // A plain method with no argument forms (see run_plain_method_body) run,
 // and the isnew send of a method that is new once it has run.
+// The cell keeping the entry is taken off the chain by its own link to the
+// cell below (a jump out restores the chain from its context), so that the
+// call keeps no register for the chain's old top.
 [[gnu::noinline]] Node *run_plain_method(Node *receiver, Node *entry, ViewHint *view_hint) {
     ProtectCell message;
-    ProtectScope scope(message);
+    protect_cells(message);
     message.value = entry;
     Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
-    if (message.value->car == new_symbol && result)
+    protect_top = message.next;
+    if (entry->car == new_symbol && result)
         result = send_isnew(result, nullptr);
     return result;
 }
