@@ -404,9 +404,8 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
 
 // The bindings of self and msgclass, in effect at once on top of the stack
 // with the values they save, as commit_pending would leave them; the caller
-// stores the new values.
-[[gnu::always_inline]] inline void push_send_bindings() {
-    make_room_for_send_bindings();
+// stores the new values, and has made room for them.
+[[gnu::always_inline]] inline void push_send_bindings_in_room() {
     Binding *bindings = &binding_stack[binding_top];
     bindings[0] = {self_symbol, self_symbol->value, false};
     bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
@@ -414,12 +413,19 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
     pending_base = binding_top;
 }
 
+// The same, making the room first.
+[[gnu::always_inline]] inline void push_send_bindings() {
+    make_room_for_send_bindings();
+    push_send_bindings_in_room();
+}
+
 // A method (formals . body) with no formals, sent without argument forms:
 // nothing runs, and no formal is checked, before its bindings take effect,
 // so self and msgclass (method_class, the class in which it was found) are
 // bound at once, as commit_pending would leave them.  The body's forms are
 // kept in a cell of this call while they run; evaluate keeps the running
-// form.  The caller keeps the entry.  The bindings are undone in place when
+// form.  The caller keeps the entry and has made room for the bindings on
+// the binding stack.  The bindings are undone in place when
 // they are the newest, as they are unless the body left others.  With the
 // method's remembered lookup, whose views field keeps the views the runs
 // before used, the view of its reads is made current before the body runs.
@@ -431,7 +437,7 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
         enter_method_view(view_hint, receiver->obj_class, method_class);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
-    push_send_bindings();
+    push_send_bindings_in_room();
     store_self_object(receiver);
     set_symbol_value(msgclass_symbol, method_class);
     Node *forms = entry->cdr->cdr;
@@ -627,7 +633,10 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     if (!selector_quoted)
         check_native_stack();
     Node *plain = entry->cdr;
-    if (!arg_forms && is_cons(plain) && !plain->car)
+    // A plain method runs where the binding stack has room for its two
+    // bindings without growing (see make_room_for_send_bindings); below that
+    // the general path binds them, growing the stack.
+    if (!arg_forms && is_cons(plain) && !plain->car && binding_top <= binding_room_limit)
         return run_plain_method(receiver, entry, view_hint);
     if (is_sendsuper_of_one_form(plain, arg_forms))
         return run_sendsuper(receiver, entry, arg_forms, selector_quoted);
