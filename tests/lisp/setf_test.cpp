@@ -153,6 +153,12 @@ TEST_F(SetfTest, GetPlaceOfPlainForms) {
         {"(setf (get 'a :k) 1)",       "error: too few arguments - (setf (get (quote a) :k) 1)"},
         {"(setf (get 'a 'p . 5) 1)",   "error: too many arguments - (setf (get (quote a) (quote p) . 5) 1)"},
         {"(setf (get unset-u 'p) 1)",  "error: unbound variable - unset-u"},
+        // Value forms that are atoms: a variable, nil, and the faults of a
+        // keyword and an unbound variable, which come before the place's.
+        {"(setq s 'a v 'w) (setf (get s 'p) v) (symbol-plist 'a)", "(q 4 p w)"},
+        {"(setf (get 'a 'r) nil) (symbol-plist 'a)", "(r nil q 4 p w)"},
+        {"(setf (get 'a 'p) :k)",      "error: too few arguments - (setf (get (quote a) (quote p)) :k)"},
+        {"(setf (get 5 'p) unset-w)",  "error: unbound variable - unset-w"},
         // The first form's type fault comes before the second form runs.
         {"(setq n 0) (setf (get 5 (setq n 1)) 1)", "error: bad argument type - (setf (get 5 (setq n 1)) 1)"},
         {"n",                          "0"},
