@@ -195,37 +195,66 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     return value.value;
 }
 
-// A setf of exactly one pair whose value form is evaluated: as the loop
-// below takes it.  A value form that lengthens the setf form adds nothing:
-// the loop, too, has moved past the value form's cons before evaluating it.
-// The place is kept while the value form runs (it may cut the place off the
-// setf form).
+// The value of a LIST form: evaluate_form takes it straight unless the
+// attention word asks for the hook or an interrupt (a method's variables
+// change nothing for such a form).  (The fuzz build counts every evaluation
+// in evaluate, so there it goes there.)
+[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
+// The rest of a setf of exactly one pair, the place read and the value
+// computed, as the loop below takes it: a get place of the usual shape goes
+// the quick way if it can, any other the general way.
+[[gnu::always_inline]] inline Node *store_one_pair(Node *place, Node *value) {
+    if (is_cons(place) && place->car == get_symbol && store_property_quietly(place, value))
+        return value;
+    return assign_one_place(place, value);
+}
+
+// A setf of exactly one pair whose value form is a LIST, the setf form's
+// forms in place and value_form: as the loop below takes it (the place's
+// fetch reports a keyword).  A value form that lengthens the setf form adds
+// nothing: the loop, too, has moved past the value form's cons before
+// evaluating it.  The place is kept while the value form runs (it may cut
+// the place off the setf form).
+[[gnu::noinline]] Node *setf_list_value(Node *place_form, Node *value_form) {
+    ProtectCell place;
+    ProtectScope scope(place);
+    place.value = positional(place_form);
+    // The value is computed before any form of the place.
+    Node *value = evaluate_list_form(value_form);
+    return store_one_pair(place.value, value);
+}
+
+// The same for any value form, the setf form's forms in args.
 [[gnu::noinline]] Node *setf_evaluated_pair(Node *args) {
     ProtectCell place;
     ProtectScope scope(place);
     place.value = next_arg(&args);
     Node *value_form = next_arg(&args);
-    // The value is computed before any form of the place.
     Node *value = evaluate(value_form);
-    if (is_cons(place.value) && place.value->car == get_symbol &&
-        store_property_quietly(place.value, value))
-        return value;
-    return assign_one_place(place.value, value);
+    return store_one_pair(place.value, value);
 }
 
-// A setf of exactly one pair, the usual form.  A get place given an atom
-// whose value nothing could see being taken (see quiet_place_argument), as
-// (setf (get s 'p) v), is stored without a frame: nothing runs between the
-// value and the store that could collect, so nothing needs protecting.  The
-// value is computed first here too, and a place the quiet store leaves (or
-// a fault) goes the general way, which takes the value again, with the
-// same result.
+// A setf of exactly one pair, the usual form.  A value form that is a LIST
+// is evaluated by setf_list_value.  A get place given an atom whose value
+// nothing could see being taken (see quiet_place_argument), as (setf (get s
+// 'p) v), is stored without a frame: nothing runs between the value and the
+// store that could collect, so nothing needs protecting.  The value is
+// computed first here too, and a place the quiet store leaves (or a fault)
+// goes the general way, which takes the value again, with the same result.
 [[gnu::always_inline]] inline Node *setf_one_pair(Node *args) {
-#ifndef ORVEL_FUZZ
     Node *place = args->car;
     Node *value_form = args->cdr->car;
-    if (!is_cons(value_form) && is_cons(place) && place->car == get_symbol &&
-        evaluation_attention == ATTENTION_NONE) {
+    if (is_cons(value_form))
+        return setf_list_value(place, value_form);
+#ifndef ORVEL_FUZZ
+    if (is_cons(place) && place->car == get_symbol && evaluation_attention == ATTENTION_NONE) {
         Node *value;
         Node *symbol;
         Node *indicator;
