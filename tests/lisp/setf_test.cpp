@@ -33,6 +33,8 @@ TEST_F(SetfTest, Table) {
         {"(setf x 1 y)",               "error: too few arguments - (setf x 1 y)"},
         {"(setf :k 1)",                "error: too few arguments - (setf :k 1)"},
         {"(setf x :k)",                "error: too few arguments - (setf x :k)"},
+        {"(setq n 0) (setf :k (setq n 1))", "error: too few arguments - (setf :k (setq n 1))"},
+        {"n",                          "0"},
         {"(setf 5 1)",                 "error: bad place form - (setf 5 1)"},
         {"(setf nil 1)",               "error: bad place form - (setf nil 1)"},
         {"(setf \"s\" 1)",             "error: bad place form - (setf \"s\" 1)"},
