@@ -354,16 +354,18 @@ inline Node *int_operand(Node *form, Node &held) {
 // evaluated, and the cons of the second form in forms (the form may cut it
 // from the list: its cdr is read once the form has run).  An integer
 // operation whose first form is a cons worth a try goes on out of line,
-// where its forms may be computed in place; the tests sit on the way to a
-// nested evaluation only, so that other calls pay nothing for them.  (The
-// fuzz build counts each evaluation against its step budget, so there
-// every form is evaluated.)
+// where its forms may be computed in place.  A first form that is a cons of
+// any other call is flagged LIST_NOT_IN_PLACE the first time, so that later
+// the test costs one look at the flag.  (The fuzz build counts each
+// evaluation against its step budget, so there every form is evaluated.)
 inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     Node *form = forms->car;
 #ifndef ORVEL_FUZZ
-    if (is_cons(form) && (function->subr_flags & SUBR_INT_OPERATION) && worth_in_place(form))
-        [[unlikely]]
-        return call_int_operation_2(function, forms);
+    if (is_cons(form) && worth_in_place(form)) [[unlikely]] {
+        if (function->subr_flags & SUBR_INT_OPERATION)
+            return call_int_operation_2(function, forms);
+        form->list_flags |= LIST_NOT_IN_PLACE;
+    }
 #endif
     first = evaluate(form);
     Node *rest = forms->cdr;

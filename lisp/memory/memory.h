@@ -97,11 +97,13 @@ enum ListFlag : std::uint8_t {
     // moves plain_formals_epoch on, so the finding holds only while no cons
     // of the list has changed; a freed cons loses the flag in the sweep.
     LIST_PLAIN_FORMALS = 4,
-    // A form an integer operation's argument once was and which could not be
-    // computed in place then (see int_operand in the evaluator): it is
-    // evaluated as usual from then on, without another try.  Only a hint:
-    // with or without it, a form evaluates to the same; no index is built on
-    // it, so a store into the cons leaves it.
+    // A form found not worth computing in place as an argument of an
+    // integer operation (see int_operand in the evaluator): the first
+    // argument form of a fixed call of any other built-in, or a form that
+    // was no call of folds of integers then.  It is evaluated as usual from
+    // then on, without another try.  Only a hint: with or without it a form
+    // evaluates to the same; no index is built on it, so a store into the
+    // cons just leaves it.
     LIST_NOT_IN_PLACE = 8,
 };
 // The current epoch of LIST_PLAIN_FORMALS findings, from 1 on; 0 once it
