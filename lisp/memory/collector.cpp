@@ -31,6 +31,10 @@ long segment_count = 0;
 long total_bytes = 0;
 long collection_count = 0;
 
+// The marker's two walks (below): with the window ahead or without.
+template <bool Window>
+static void mark_from(Node *root);
+
 ProtectCell *protect_top = nullptr;
 
 #ifdef ORVEL_GC_STRESS
@@ -78,6 +82,7 @@ void init_memory() {
     total_bytes = node_count = segment_count = free_count = collection_count = 0;
     free_list = nullptr;
     segment_list = nullptr;
+    mark_unmarked_node = mark_from<false>;
     clear_symbol_roots();
     clear_bindings();
     protect_top = nullptr;
@@ -188,7 +193,9 @@ static inline bool settle_cell(Node *child) {
 // otherwise.  Every reversed cell is restored on the way back.  Cells that
 // need no walk (settle_cell) are dealt with in place, without a reversal.
 // The root is unmarked.
-static void mark_by_reversal(Node *current) {
+// In line in each walk that calls it, as when there was one walk: a call
+// would make each walk save registers for it on every root.
+[[gnu::always_inline]] static inline void mark_by_reversal(Node *current) {
     Node *parent = nullptr;
     for (;;) {
         // Advance as far as unmarked nodes lead.
@@ -254,12 +261,58 @@ static Node *mark_stack[mark_stack_size];
 // costs a fetch and nothing else (a prefetch never faults).
 static constexpr int mark_prefetch_steps = 4;
 
-static inline void prefetch_along_chain(const Node *from, const Node *next) {
+// Always in line: left as a call, the compiler may take a routine that only
+// prefetches for one without effect and drop the call.
+[[gnu::always_inline]] static inline void prefetch_along_chain(const Node *from, const Node *next) {
     auto at = reinterpret_cast<std::uintptr_t>(next);
     std::uintptr_t step = at - reinterpret_cast<std::uintptr_t>(from);
     for (int k = 1; k <= mark_prefetch_steps; ++k)
         __builtin_prefetch(
             reinterpret_cast<const void *>(at + static_cast<std::uintptr_t>(k) * step), 1);
+}
+
+// In a heap far larger than the core's own caches the guesses are not
+// enough: a list built by consing onto its front while other data is made
+// lies mostly in one direction through memory, a few hundred bytes to a
+// kilobyte a step, each car next to its cons (most often the node just
+// above it), too sparse for the machine's own fetching ahead, which follows
+// dense runs only, and too irregular for guesses of the same step again.
+// So in such a heap, after a sparse short step, the walk fetches the memory
+// ahead of it: the lines that the step brings into a window
+// mark_window_bytes ahead, in the direction of the step, so that every line
+// on the way is fetched about once, the cars with the conses.  After a
+// dense step (which the machine follows by itself) or a longer one it
+// guesses as above.  A small heap, whose nodes the caches hold, keeps the
+// guesses alone: there the window's fetches are work for nothing.  Which
+// walk a heap gets is decided when it grows (add_segment sets
+// mark_unmarked_node to one walk or the other), not in the walk nor for
+// each root.
+static constexpr std::uintptr_t cache_line_bytes = 64;
+static constexpr std::uintptr_t mark_window_bytes = 1024;
+static constexpr std::uintptr_t mark_near_step = 16 * cache_line_bytes; // the longest short step
+static constexpr std::uintptr_t mark_dense_step = 2 * cache_line_bytes; // and the longest dense one
+
+[[gnu::always_inline]] static inline void prefetch_window_ahead(const Node *from,
+                                                                const Node *next) {
+    auto at = reinterpret_cast<std::uintptr_t>(next);
+    std::uintptr_t step = at - reinterpret_cast<std::uintptr_t>(from);
+    std::uintptr_t first, stride, lines;
+    // Longer than a dense step and no longer than a short one, up or down;
+    // otherwise the guesses.
+    if (step - mark_dense_step - 1 < mark_near_step - mark_dense_step) {
+        first = at + mark_window_bytes;
+        stride = cache_line_bytes;
+        lines = step / cache_line_bytes + 1;
+    } else if (0 - step - mark_dense_step - 1 < mark_near_step - mark_dense_step) {
+        first = at - mark_window_bytes;
+        stride = 0 - cache_line_bytes;
+        lines = (0 - step) / cache_line_bytes + 1;
+    } else {
+        prefetch_along_chain(from, next);
+        return;
+    }
+    for (std::uintptr_t k = 0; k < lines; ++k)
+        __builtin_prefetch(reinterpret_cast<const void *>(first + k * stride), 1);
 }
 
 // The walk along a chain of right cells (a list) whose left cells need no
@@ -270,12 +323,17 @@ static inline void prefetch_along_chain(const Node *from, const Node *next) {
 // right cell, with nothing kept and no test of a node's class made twice.
 // Returns NIL when the chain ends in a cell that needs no walk, or the first
 // node of it that needs the general step (a left cell to walk, or a corrupt
-// tag, which that step reports), still unmarked.
+// tag, which that step reports), still unmarked.  Window chooses the
+// window ahead over the guesses alone.
+template <bool Window>
 static inline Node *mark_along_chain(const Node *from, Node *next) {
     if (mark_class(next) != MARK_WALK)
         return next;
     for (;;) {
-        prefetch_along_chain(from, next);
+        if constexpr (Window)
+            prefetch_window_ahead(from, next);
+        else
+            prefetch_along_chain(from, next);
         Node *left = next->left;
         if (left && !is_marked(left)) {
             if (mark_class(left) != MARK_LEAF)
@@ -302,7 +360,8 @@ static inline Node *mark_along_chain(const Node *from, Node *next) {
 // node, so the walk goes on to it without keeping anything; a right cell
 // waiting for a left subtree goes onto mark_stack.  Every cell holds what
 // it held before once the walk is over.
-void mark_unmarked_node(Node *root) {
+template <bool Window>
+static void mark_from(Node *root) {
     Node **top = mark_stack;
     Node **const full = mark_stack + mark_stack_size;
     Node *node = root; // unmarked
@@ -328,7 +387,7 @@ void mark_unmarked_node(Node *root) {
                     continue;
                 }
             } else if (!right_settled) {
-                node = mark_along_chain(node, right);
+                node = mark_along_chain<Window>(node, right);
                 if (node)
                     continue;
             }
@@ -344,6 +403,8 @@ void mark_unmarked_node(Node *root) {
         } while (is_marked(node));
     }
 }
+
+void (*mark_unmarked_node)(Node *root) = mark_from<false>;
 
 // Tags of the nodes that may hold something outside the heap (string space,
 // an open file), which the sweep gives back when such a node dies.
@@ -436,6 +497,7 @@ bool add_segment() {
     node_count += segment_size;
     free_count += segment_size;
     ++segment_count;
+    mark_unmarked_node = node_count > mark_window_heap_nodes ? mark_from<true> : mark_from<false>;
     return true;
 }
 

@@ -231,6 +231,9 @@ constexpr long max_heap_nodes = 32L * 1024;
 constexpr long max_heap_nodes = 16L * 1024 * 1024;
 #endif
 bool add_segment();
+// A heap of more nodes than this, far more than a core's own caches hold,
+// has its lists marked with the memory ahead of the walk fetched early.
+constexpr long mark_window_heap_nodes = 64L * 1024;
 void print_memory_stats();
 // Whether a node (not NIL) was reached by the marking of the collection under
 // way: valid inside collect_garbage between the marking of the roots and the
@@ -238,7 +241,9 @@ void print_memory_stats();
 inline bool node_is_marked(const Node *n) {
     return n->gc_bits & GC_MARK;
 }
-void mark_unmarked_node(Node *root); // root neither NIL nor marked
+// Marks everything reachable from root, neither NIL nor marked: the walk
+// for the heap's size, chosen when the heap grows.
+extern void (*mark_unmarked_node)(Node *root);
 // Marks everything reachable from one root.  Most roots (start-up symbols,
 // bindings of values marked already) need nothing: they are settled here,
 // without a call.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "builtins/builtins.h"
@@ -152,57 +153,78 @@ TEST_F(MemoryTest, HundredThousandLongListsInBothDirectionsAreMarked) {
     EXPECT_EQ(expected, -1);
 }
 
-// The walk along a list fetches memory ahead of it in the direction of a
-// short step and guesses after a long one; whatever it fetches, a list whose
-// conses go up the heap, down it and far across it, each with its integer
-// car in the node above, is marked whole and the nodes between are freed.
+// The walk along a list guesses nodes ahead of it and, in a heap of more
+// than mark_window_heap_nodes, fetches memory ahead of it in the direction
+// of a short step; whatever it fetches, a list whose conses go up the heap,
+// down it and far across it, each with its integer car in the node above, is
+// marked whole and the nodes between are freed, in a small heap and in a
+// large one (which the collector-stress build's ceiling does not allow).
 TEST_F(MemoryTest, ListGoingUpDownAndAcrossTheHeapIsMarkedWhole) {
     without_stress();
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(add_segment());
-    collect_garbage();
-    long live_before = node_count - free_count;
-    std::vector<Node *> heap;
-    while (free_count > 0)
-        heap.push_back(new_node(LIST));
-    std::sort(heap.begin(), heap.end());
-    auto count = static_cast<long>(heap.size());
-    std::vector<bool> used(heap.size(), false);
-    std::vector<long> conses;
-    // Steps in nodes: up by 11 (264 bytes) and 2, down by 13, and jumps of
-    // 1500 nodes, far past a window or a segment.
-    long position = 50;
-    for (long step : {11L, 11L, 2L, -13L, -13L, 1500L, 2L, 11L, -1500L, 11L}) {
-        for (int k = 0; k < 30; ++k) {
-            long at = position;
-            while (at < 0 || at + 1 >= count || used[at] || used[at + 1])
-                at = (at + (step > 0 ? 1 : count - 1)) % count;
-            used[at] = used[at + 1] = true;
-            conses.push_back(at);
-            position = at + step;
+    for (long heap_nodes : {7000L, mark_window_heap_nodes + 7000}) {
+        if (heap_nodes > max_heap_nodes)
+            break;
+        SCOPED_TRACE("heap of " + std::to_string(heap_nodes) + " nodes");
+        keep[0].value = nullptr;
+        segment_size = heap_nodes > mark_window_heap_nodes ? 10000 : 1000;
+        while (node_count < heap_nodes)
+            ASSERT_TRUE(add_segment());
+        collect_garbage();
+        long live_before = node_count - free_count;
+        std::vector<Node *> heap;
+        while (free_count > 0)
+            heap.push_back(new_node(LIST));
+        std::sort(heap.begin(), heap.end());
+        auto count = static_cast<long>(heap.size());
+        std::vector<bool> used(heap.size(), false);
+        std::vector<long> conses;
+        // Steps in nodes: up by 11 (264 bytes), 40 (960) and 2, down by 13
+        // and 42 (1008), and jumps of 1500 nodes, far past a window.
+        long position = 50;
+        for (long step : {11L, 11L, 2L, -13L, -13L, 40L, 1500L, 2L, 11L, -42L, -1500L, 11L}) {
+            for (int k = 0; k < 30; ++k) {
+                long at = position;
+                while (at < 0 || at + 1 >= count || used[at] || used[at + 1])
+                    at = (at + (step > 0 ? 1 : count - 1)) % count;
+                used[at] = used[at + 1] = true;
+                conses.push_back(at);
+                position = at + step;
+            }
         }
+        Node *list = nullptr;
+        for (long i = static_cast<long>(conses.size()) - 1; i >= 0; --i) {
+            Node *cons = heap[conses[i]];
+            Node *number = heap[conses[i] + 1];
+            number->tag = INT;
+            number->int_value = static_cast<std::int16_t>(i);
+            cons->car = number;
+            cons->cdr = list;
+            list = cons;
+        }
+        keep[0].value = list;
+        heap.clear();
+        collect_garbage();
+        EXPECT_EQ(node_count - free_count, live_before + 2 * static_cast<long>(conses.size()));
+        long expected = 0;
+        for (Node *cell = keep[0].value; cell; cell = cell->cdr, ++expected) {
+            ASSERT_EQ(cell->tag, LIST);
+            ASSERT_EQ(cell->car->int_value, expected);
+        }
+        EXPECT_EQ(expected, static_cast<long>(conses.size()));
+        EXPECT_TRUE(verify_heap());
+        // A corrupt car far along the list is met where it is.
+        Node *cell = keep[0].value;
+        for (int i = 0; i < 150; ++i)
+            cell = cell->cdr;
+        cell->car->tag = 12;
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                collect_garbage();
+            },
+            ::testing::ExitedWithCode(2), "bad node type \\(12\\) found during left scan");
+        cell->car->tag = INT;
     }
-    Node *list = nullptr;
-    for (long i = static_cast<long>(conses.size()) - 1; i >= 0; --i) {
-        Node *cons = heap[conses[i]];
-        Node *number = heap[conses[i] + 1];
-        number->tag = INT;
-        number->int_value = static_cast<std::int16_t>(i);
-        cons->car = number;
-        cons->cdr = list;
-        list = cons;
-    }
-    keep[0].value = list;
-    heap.clear();
-    collect_garbage();
-    EXPECT_EQ(node_count - free_count, live_before + 2 * static_cast<long>(conses.size()));
-    long expected = 0;
-    for (Node *cell = keep[0].value; cell; cell = cell->cdr, ++expected) {
-        ASSERT_EQ(cell->tag, LIST);
-        ASSERT_EQ(cell->car->int_value, expected);
-    }
-    EXPECT_EQ(expected, static_cast<long>(conses.size()));
-    EXPECT_TRUE(verify_heap());
 }
 
 // Every level waits with a pointer in each cell, so the walk keeps far more
