@@ -185,13 +185,21 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 
 // A closure's body forms, run once its formals are bound (body is the
 // caller's protected slot for the forms still to run); the value of the
-// last, and the binding group closed.
+// last, and the binding group closed.  A body of one form, the usual one,
+// needs nothing of the body list while the form runs (the loop would leave
+// body empty by then): the form is evaluated straight, and body is left as
+// it was.
 [[gnu::always_inline]] inline Node *run_body(Node *definition, Node *&body, long outer_pending,
                                              long mark) {
-    body = definition->cdr;
+    Node *forms = definition->cdr;
     Node *result = nullptr;
-    while (body)
-        result = eval_next_arg(&body);
+    if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
+        result = evaluate(forms->car);
+    } else {
+        body = forms;
+        while (body)
+            result = eval_next_arg(&body);
+    }
     close_binding_group(outer_pending, mark);
     return result;
 }
