@@ -477,6 +477,28 @@ inline bool formals_known_plain(const Node *formals, int count) {
     return true;
 }
 
+// Formals known the usual ones (see formals_known_plain): waiting values
+// in the pending entries from base on take effect in order, each entry
+// taking its formal, and the formal after them is bound to last in the
+// entry above them, which becomes the stack's top; the binding stack is then
+// as bind_plain_symbols would leave it.
+[[gnu::always_inline]] inline void commit_known_plain_formals(Node *formals, long base, int waiting,
+                                                              Node *last) {
+    Binding *entry = binding_stack + base;
+    Node *f = formals;
+    for (int i = 0; i < waiting; ++i, f = f->cdr) {
+        Node *symbol = f->car;
+        Node *value = entry[i].value;
+        entry[i] = Binding{symbol, symbol->value, false};
+        set_symbol_value(symbol, value);
+    }
+    Node *symbol = f->car;
+    entry[waiting] = Binding{symbol, symbol->value, false};
+    set_symbol_value(symbol, last);
+    binding_top = base + waiting + 1;
+    pending_base = binding_top; // as commit_pending leaves it
+}
+
 // count values wait in the pending entries from base on.  When formals are
 // the usual ones (see plain_formal_symbols), exactly count of them, each
 // entry takes its formal and the group takes effect in order, leaving the
@@ -547,23 +569,45 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
     long mark = open_binding_group(outer_pending);
     int count = 0;
     Node *p = args;
-    // args holds the cons whose form runs (the form may cut it from the
-    // list: its cdr is read once the form has run).
-    for (; p; p = p->cdr) {
+    Node *definition;
+    if (p) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
-        if (count == PLAIN_FORMALS_MAX)
-            break;
-        args = p;
-        Node *value = evaluate(p->car);
-        binding_stack[binding_top++] = Binding{nullptr, value, true};
-        ++count;
+        // args holds the cons whose form runs (the form may cut it from the
+        // list: its cdr is read once the form has run).  A value waits in an
+        // entry once the next form is seen; the last one is held here while
+        // the formals are checked, which neither allocates nor runs code.
+        Node *last;
+        for (;;) {
+            args = p;
+            last = evaluate(p->car);
+            ++count;
+            p = p->cdr;
+            if (!p)
+                break;
+            binding_stack[binding_top++] = Binding{nullptr, last, true};
+            if (p->tag != LIST)
+                lisp_error("bad argument list");
+            if (count == PLAIN_FORMALS_MAX)
+                return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
+        }
+        definition = fn->cdr;
+        if (is_cons(definition)) {
+            Node *formals = definition->car;
+            if (is_cons(formals) && formals_known_plain(formals, count)) {
+                // The waiting entries take their formals as they take effect,
+                // then the last formal is bound to the last value.
+                commit_known_plain_formals(formals, mark, count - 1, last);
+                return run_body(definition, body, outer_pending, mark);
+            }
+        }
+        binding_stack[binding_top++] = Binding{nullptr, last, true};
     }
-    Node *definition = fn->cdr;
-    if (!p && is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
+    definition = fn->cdr;
+    if (is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
         return run_body(definition, body, outer_pending, mark);
     }
-    return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
+    return finish_lambda_with_list(fn, args, body, mark, count, nullptr, outer_pending);
 }
 
 // The rarer functions: a macro, an object, and the faults.
