@@ -194,7 +194,14 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
     Node *forms = definition->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
-        result = evaluate(forms->car);
+        // A form that needs no attention goes to evaluate_form from here.
+        Node *form = forms->car;
+#ifndef ORVEL_FUZZ
+        if (is_cons(form) && evaluation_attention != ATTENTION_FULL) [[likely]]
+            result = evaluate_form(form);
+        else
+#endif
+            result = evaluate(form);
     } else {
         body = forms;
         while (body)
