@@ -185,12 +185,10 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 
 // A closure's body forms, run once its formals are bound (body is the
 // caller's protected slot for the forms still to run); the value of the
-// last, and the binding group closed.  A body of one form, the usual one,
-// needs nothing of the body list while the form runs (the loop would leave
-// body empty by then): the form is evaluated straight, and body is left as
-// it was.
-[[gnu::always_inline]] inline Node *run_body(Node *definition, Node *&body, long outer_pending,
-                                             long mark) {
+// last.  A body of one form, the usual one, needs nothing of the body list
+// while the form runs (the loop would leave body empty by then): the form is
+// evaluated straight, and body is left as it was.
+[[gnu::always_inline]] inline Node *run_body_forms(Node *definition, Node *&body) {
     Node *forms = definition->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
@@ -207,6 +205,13 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
         while (body)
             result = eval_next_arg(&body);
     }
+    return result;
+}
+
+// The same with the binding group closed afterwards.
+[[gnu::always_inline]] inline Node *run_body(Node *definition, Node *&body, long outer_pending,
+                                             long mark) {
+    Node *result = run_body_forms(definition, body);
     close_binding_group(outer_pending, mark);
     return result;
 }
@@ -605,7 +610,23 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
                 // The waiting entries take their formals as they take effect,
                 // then the last formal is bound to the last value.
                 commit_known_plain_formals(formals, mark, count - 1, last);
-                return run_body(definition, body, outer_pending, mark);
+                Node *result = run_body_forms(definition, body);
+                // A body that ends normally leaves the stack as it found it,
+                // the group's entries on top, all in effect: they are undone
+                // straight, newest first.  Anything else takes the general way.
+                long top = binding_top;
+                if (top == mark + count) [[likely]] {
+                    const Binding *entry = binding_stack + top;
+                    do {
+                        --entry;
+                        set_symbol_value(entry->symbol, entry->value);
+                    } while (--top > mark);
+                    binding_top = mark;
+                    pending_base = outer_pending;
+                } else {
+                    close_binding_group(outer_pending, mark);
+                }
+                return result;
             }
         }
         binding_stack[binding_top++] = Binding{nullptr, last, true};
