@@ -579,7 +579,6 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
         return call_lambda_with_list(fn, args, body);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
-    int count = 0;
     Node *p = args;
     Node *definition;
     if (p) {
@@ -587,35 +586,40 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
             lisp_error("bad argument list");
         // args holds the cons whose form runs (the form may cut it from the
         // list: its cdr is read once the form has run).  A value waits in an
-        // entry once the next form is seen; the last one is held here while
-        // the formals are checked, which neither allocates nor runs code.
+        // entry once the next form is seen, so the values are counted by the
+        // entries above mark, one more than wait; the last one is held here
+        // while the formals are checked, which neither allocates nor runs
+        // code.
         Node *last;
         for (;;) {
             args = p;
             last = evaluate(p->car);
-            ++count;
             p = p->cdr;
             if (!p)
                 break;
-            binding_stack[binding_top++] = Binding{nullptr, last, true};
+            long top = binding_top;
+            binding_stack[top] = Binding{nullptr, last, true};
+            binding_top = ++top;
             if (p->tag != LIST)
                 lisp_error("bad argument list");
-            if (count == PLAIN_FORMALS_MAX)
-                return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
+            if (top - mark == PLAIN_FORMALS_MAX)
+                return finish_lambda_with_list(fn, args, body, mark, PLAIN_FORMALS_MAX, p,
+                                               outer_pending);
         }
+        int waiting = static_cast<int>(binding_top - mark);
         definition = fn->cdr;
         if (is_cons(definition)) {
             Node *formals = definition->car;
-            if (is_cons(formals) && formals_known_plain(formals, count)) {
+            if (is_cons(formals) && formals_known_plain(formals, waiting + 1)) {
                 // The waiting entries take their formals as they take effect,
                 // then the last formal is bound to the last value.
-                commit_known_plain_formals(formals, mark, count - 1, last);
+                commit_known_plain_formals(formals, mark, waiting, last);
                 Node *result = run_body_forms(definition, body);
                 // A body that ends normally leaves the stack as it found it,
                 // the group's entries on top, all in effect: they are undone
                 // straight, newest first.  Anything else takes the general way.
                 long top = binding_top;
-                if (top == mark + count) [[likely]] {
+                if (top == mark + waiting + 1) [[likely]] {
                     const Binding *entry = binding_stack + top;
                     do {
                         --entry;
@@ -631,6 +635,7 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
         }
         binding_stack[binding_top++] = Binding{nullptr, last, true};
     }
+    int count = static_cast<int>(binding_top - mark);
     definition = fn->cdr;
     if (is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
         return run_body(definition, body, outer_pending, mark);
