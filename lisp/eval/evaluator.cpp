@@ -190,21 +190,21 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 // evaluated straight, and body is left as it was.
 [[gnu::always_inline]] inline Node *run_body_forms(Node *definition, Node *&body) {
     Node *forms = definition->cdr;
-    Node *result = nullptr;
-    if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
-        // A form that needs no attention goes to evaluate_form from here.
+    if (is_cons(forms) && !forms->cdr) [[likely]] {
+        // A LIST form that needs no attention goes to evaluate_form from
+        // here; a keyword is a fault the loop reports.
         Node *form = forms->car;
 #ifndef ORVEL_FUZZ
         if (is_cons(form) && evaluation_attention != ATTENTION_FULL) [[likely]]
-            result = evaluate_form(form);
-        else
+            return evaluate_form(form);
 #endif
-            result = evaluate(form);
-    } else {
-        body = forms;
-        while (body)
-            result = eval_next_arg(&body);
+        if (!is_keyword(form))
+            return evaluate(form);
     }
+    Node *result = nullptr;
+    body = forms;
+    while (body)
+        result = eval_next_arg(&body);
     return result;
 }
 
