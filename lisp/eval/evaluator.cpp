@@ -439,10 +439,12 @@ inline bool is_marker_symbol(const Node *symbol) {
 // The finding recorded in a cons of formals (see LIST_PLAIN_FORMALS): the
 // epoch above the length of the list from that cons, at most
 // PLAIN_FORMALS_MAX, in the low PLAIN_FORMALS_LENGTH_BITS bits.  The stamp of
-// a recorded epoch (from 1 on) is never that of epoch 0.
+// a recorded epoch (from 1 on) is never that of epoch 0.  The length is
+// added, which is the same as setting those bits (it is below them) and
+// folds into the count's computation.
 inline std::uint32_t plain_formals_stamp(std::uint32_t epoch, int length) {
     static_assert(PLAIN_FORMALS_MAX < (1 << PLAIN_FORMALS_LENGTH_BITS));
-    return epoch << PLAIN_FORMALS_LENGTH_BITS | static_cast<std::uint32_t>(length);
+    return (epoch << PLAIN_FORMALS_LENGTH_BITS) + static_cast<std::uint32_t>(length);
 }
 
 // Whether formals, a cons, were found the usual ones, exactly count of them,
