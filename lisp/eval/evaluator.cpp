@@ -570,10 +570,11 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 // PLAIN_FORMALS_MAX entries (binding_room_limit) is made sure of first, so
 // no entry is pushed onto a stack that must grow (a stack without that room
 // takes the list path, which grows it where it always did).  Once every
-// form has run, the usual formals take the entries; any other formals, a
-// definition that is no lambda's, or more forms than PLAIN_FORMALS_MAX, go
-// the list's way with the values computed so far, which reports every fault
-// as it always has.
+// form has run, the usual formals take the entries, and formals known to be
+// the usual ones take the last value straight, without an entry of its own
+// first; any other formals, a definition that is no lambda's, or more forms
+// than PLAIN_FORMALS_MAX, go the list's way with the values computed so far,
+// which reports every fault as it always has.
 // body is the caller's protected slot for the body forms still to run.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     static_assert(PLAIN_FORMALS_MAX <= BINDING_GROUP_ROOM);
@@ -588,10 +589,9 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
             lisp_error("bad argument list");
         // args holds the cons whose form runs (the form may cut it from the
         // list: its cdr is read once the form has run).  A value waits in an
-        // entry once the next form is seen, so the values are counted by the
-        // entries above mark, one more than wait; the last one is held here
-        // while the formals are checked, which neither allocates nor runs
-        // code.
+        // entry once the next form is seen, so the entries above mark count
+        // every value but the last, which is held here while the formals are
+        // checked (that neither allocates nor runs code).
         Node *last;
         for (;;) {
             args = p;
