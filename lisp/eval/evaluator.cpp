@@ -679,12 +679,18 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 }
 
 // evaluate for a form's function position, where a bound symbol is the
-// rule: that case is tested first, the rest go through evaluate.
+// rule: that case is tested first, then a symbol read inside a method,
+// handed to the object system's quiet read as evaluate hands it on; the
+// rest go through evaluate.
 [[gnu::always_inline]] inline Node *evaluate_function_position(Node *head) {
 #ifndef ORVEL_FUZZ
-    if (!evaluation_attention && head && head->tag == SYM && head->value != unbound_marker)
-        [[likely]]
-        return head->value;
+    if (head && head->tag == SYM) [[likely]] {
+        int attention = evaluation_attention;
+        if (!attention && head->value != unbound_marker) [[likely]]
+            return head->value;
+        if (attention == ATTENTION_METHOD)
+            return quiet_method_symbol_hook(head);
+    }
 #endif
     return evaluate(head);
 }
