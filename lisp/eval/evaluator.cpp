@@ -290,7 +290,9 @@ inline Node *call_fixed_1(Node *&function, Node *&forms) {
 // while a slot or a list cell of the call holds it.  The fixed entries and
 // list handlers of those built-ins only read an integer argument of a call
 // of two or three, never keep or return it, and report nothing of it (it is
-// an integer, and a zero divisor is reported without its node).
+// an integer, and a zero divisor is reported without its node).  The fuzz
+// build counts every evaluation, so it has none of this.
+#ifndef ORVEL_FUZZ
 
 // Whether form may be such a call: a cons whose function position is a
 // symbol whose value is flagged SUBR_INT_OPERATION.  Compiled into the
@@ -368,6 +370,7 @@ inline Node *int_operand(Node *form, Node &held) {
     TraceFrame &frame = trace_stack[depth];
     return run_int_operation_2(fn, frame.args, frame.value);
 }
+#endif
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
 // the first value is kept in the protected slot first while the second is
