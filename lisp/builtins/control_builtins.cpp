@@ -286,96 +286,6 @@ namespace {
     return result;
 }
 
-// The symbol of a let or let* whose binding list is one binding of the usual
-// shape, (symbol form) with a symbol that is no keyword and a form that is
-// none, or NULL for every other form.  Either mode binds such a list the same
-// way: the form evaluated, then the binding in effect at once.  Nothing that
-// could fail is left to check, so the general walk would find no fault.
-inline Node *single_binding_symbol(Node *args) {
-    if (!is_cons(args))
-        return nullptr;
-    Node *bindings = args->car;
-    if (!is_cons(bindings) || bindings->cdr)
-        return nullptr;
-    Node *element = bindings->car;
-    if (!is_cons(element) || !is_cons(element->cdr) || is_keyword(element->cdr->car))
-        return nullptr;
-    Node *symbol = element->car;
-    if (!is_symbol(symbol) || is_keyword(symbol))
-        return nullptr;
-    return symbol;
-}
-
-// The rarer steps of the let below, out of its way so that it saves only
-// the registers its usual path needs: the first binding of a list that
-// gained more while its form ran, then the rest as the general walk binds
-// them; a body of more forms than one, or of a fault; the undoing of more
-// bindings than one (those of such a list).
-[[gnu::noinline]] void bind_first_and_rest(Node *symbol, Node *value, Node *rest, bool parallel) {
-    if (parallel)
-        bind_pending(symbol, value);
-    else
-        bind_value(symbol, value);
-    bind_variable_list(rest, parallel);
-}
-[[gnu::noinline]] Node *eval_body_forms(ProtectCell &body) {
-    return eval_forms(body);
-}
-[[gnu::noinline]] void close_group_out_of_line(long outer_pending, long mark) {
-    close_binding_group(outer_pending, mark);
-}
-
-// Such a let: the group opened as the general walk opens it, and left as its
-// commit leaves it (nothing pending, its base at the top).  The symbol is kept
-// in a cell while the form runs, which may cut the binding off its list, and
-// so is the list's cons: a form that adds bindings behind it leaves them to
-// the general walk, the first binding then made as that walk makes it.
-// (The let form's own trace frame is a collector root too, and the evaluator
-// reads none of its slots once a special form's handler runs; but the frame
-// is the let's own only while the trace stack is shallower than its array,
-// and telling that, with the slots' contents, costs as much as the three
-// cells do, so the cells stay.)
-[[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, Node *symbol_node,
-                                                            bool parallel) {
-    ProtectCell body, cursor, symbol;
-    ProtectScope scope(body, cursor, symbol);
-    body.value = args->cdr;
-    cursor.value = args->car;
-    symbol.value = symbol_node;
-    Node *form = cursor.value->car->cdr->car;
-    long outer;
-    long mark = open_binding_group(outer);
-    Node *value = evaluate(form);
-    if (!cursor.value->cdr) [[likely]] {
-        bind_value(symbol.value, value);
-        pending_base = binding_top;
-    } else {
-        bind_first_and_rest(symbol.value, value, cursor.value->cdr, parallel);
-    }
-    // A body of one form, the usual let, needs nothing of the body list while
-    // the form runs: the form is evaluated straight.
-    Node *result;
-    Node *forms = body.value;
-    if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
-        body.value = nullptr;
-        result = evaluate(forms->car);
-    } else {
-        result = eval_body_forms(body);
-    }
-    // A body that ends normally leaves the stack as it found it, the one
-    // binding on top, which is undone straight; anything else takes the
-    // general way.
-    if (binding_top == mark + 1) [[likely]] {
-        binding_top = mark;
-        const Binding &binding = binding_stack[mark];
-        set_symbol_value(binding.symbol, binding.value);
-        pending_base = outer;
-    } else {
-        close_group_out_of_line(outer, mark);
-    }
-    return result;
-}
-
 // Every other let and let*, each compiled for its mode, out of the
 // built-ins' way: the one-binding path then saves only the registers it
 // needs itself.
@@ -386,20 +296,128 @@ inline Node *single_binding_symbol(Node *args) {
     return eval_let(args, false);
 }
 
+// The rest of a one-binding let (below) whose initial form added bindings
+// behind its own: the group the general walk opens is opened at the entry,
+// which becomes the first binding as that walk makes it, and the added ones
+// are bound, the body run and the group closed as there.  The added list is
+// reachable from the entry's cons, kept until the call; the body list, from
+// the entry, until it is in the cell.
+[[gnu::noinline]] Node *finish_lengthened_let(long mark, Node *value, Node *added, bool parallel) {
+    ProtectCell body;
+    ProtectScope scope(body);
+    Binding &entry = binding_stack[mark];
+    body.value = entry.value;
+    if (parallel) {
+        entry.value = value;
+    } else {
+        entry.value = entry.symbol->value;
+        entry.pending = false;
+        set_symbol_value(entry.symbol, value);
+    }
+    long outer = pending_base;
+    pending_base = mark;
+    bind_variable_list(added, parallel);
+    Node *result = eval_forms(body);
+    close_binding_group(outer, mark);
+    return result;
+}
+
+// A body of other than one form, or of a keyword, walked as next_arg reads it.
+[[gnu::noinline]] Node *eval_let_body(Node *forms) {
+    ProtectCell body;
+    ProtectScope scope(body);
+    body.value = forms;
+    return eval_forms(body);
+}
+[[gnu::noinline]] void unbind_let_out_of_line(long mark) {
+    unbind_to(mark);
+}
+
+// A let or let* whose binding list is one binding of the usual shape,
+// (symbol form) with a symbol that is no keyword and a form that is none;
+// every other form, and a binding stack with no room left, goes to the
+// general walk, which finds any fault.  Either mode binds such a list the
+// same way: the form evaluated, then the binding in effect at once, so no
+// group is prepared and the base of the enclosing one stays as it is.
+// While the form runs, the entry is pushed already, pending (a nested group
+// lies above it, nothing counts it as in effect, and a jump out drops it as
+// it drops any pending entry): it keeps the symbol, and in place of a value
+// the body list, both read off the form before it runs, which may cut them
+// off it.  A cell keeps the binding list's cons, whose cdr tells whether the
+// form added bindings.  The entry then takes effect as bind_value would
+// have made it, and a body that ends normally leaves it alone on top, to be
+// undone straight.  The cell is popped by hand from its own link, which
+// spares a register for the chain's old top; a jump restores the chain from
+// its context.
+[[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, bool parallel) {
+    Node *bindings, *element, *rest, *symbol, *form;
+    if (!is_cons(args) || !is_cons(bindings = args->car) || bindings->cdr)
+        goto general;
+    if (!is_cons(element = bindings->car) || !is_cons(rest = element->cdr))
+        goto general;
+    symbol = element->car;
+    if (!is_symbol(symbol) || (symbol->sym_flags & SYM_KEYWORD))
+        goto general;
+    form = rest->car;
+    if (!is_cons(form) && is_keyword(form))
+        goto general;
+    if (binding_top == binding_capacity)
+        goto general;
+    {
+        long mark = binding_top;
+        ProtectCell cursor;
+        cursor.value = bindings;
+        cursor.next = protect_top;
+        protect_top = &cursor;
+        binding_stack[mark] = Binding{symbol, args->cdr, true};
+        binding_top = mark + 1;
+        Node *value = is_cons(form) ? evaluate_list_form(form) : evaluate(form);
+        protect_top = cursor.next;
+        if (Node *added = cursor.value->cdr) [[unlikely]]
+            return finish_lengthened_let(mark, value, added, parallel);
+        Binding &entry = binding_stack[mark];
+        Node *forms = entry.value;
+        symbol = entry.symbol;
+        entry.value = symbol->value;
+        entry.pending = false;
+        set_symbol_value(symbol, value);
+        // A body of one form, the usual let, needs nothing of the body list
+        // while the form runs: the form is evaluated straight.
+        Node *result;
+        if (is_cons(forms) && !forms->cdr) [[likely]] {
+            Node *body_form = forms->car;
+            if (is_cons(body_form)) [[likely]]
+                result = evaluate_list_form(body_form);
+            else if (!is_keyword(body_form))
+                result = evaluate(body_form);
+            else
+                result = eval_let_body(forms);
+        } else {
+            result = eval_let_body(forms);
+        }
+        if (binding_top == mark + 1) [[likely]] {
+            binding_top = mark;
+            const Binding &binding = binding_stack[mark];
+            set_symbol_value(binding.symbol, binding.value);
+        } else {
+            unbind_let_out_of_line(mark);
+        }
+        return result;
+    }
+general:
+    return parallel ? eval_let_parallel(args) : eval_let_sequential(args);
+}
+
 } // namespace
 
 // (let (binding...) form...): the forms with the variables bound at once
 Node *builtin_let(Node *args) {
-    if (Node *symbol = single_binding_symbol(args))
-        return eval_single_binding_let(args, symbol, true);
-    return eval_let_parallel(args);
+    return eval_single_binding_let(args, true);
 }
 
 // (let* (binding...) form...): the forms with the variables bound in turn
 Node *builtin_let_star(Node *args) {
-    if (Node *symbol = single_binding_symbol(args))
-        return eval_single_binding_let(args, symbol, false);
-    return eval_let_sequential(args);
+    return eval_single_binding_let(args, false);
 }
 
 // ---- Tagged bodies ------------------------------------------------------------
