@@ -296,12 +296,29 @@ namespace {
     return eval_let(args, false);
 }
 
-// The rest of a one-binding let (below) whose initial form added bindings
-// behind its own: the group the general walk opens is opened at the entry,
-// which becomes the first binding as that walk makes it, and the added ones
-// are bound, the body run and the group closed as there.  The added list is
-// reachable from the entry's cons, kept until the call; the body list, from
-// the entry, until it is in the cell.
+// A let or let* whose binding list is one binding of the usual shape,
+// (symbol form) with a symbol that is no keyword and a form that is none,
+// runs below; every other form, and a binding stack without the room of a
+// group (BINDING_GROUP_ROOM, so that the two entries below are pushed
+// without growing it), goes to the general walk, which finds any fault and
+// grows the stack where it always did.  Either mode
+// binds such a list the same way: the form evaluated, then the binding in
+// effect at once, so no group is prepared and the base of the enclosing one
+// stays as it is.  While the form runs, two entries are pushed already,
+// pending: a nested group lies above them, nothing counts them as in
+// effect, and a jump out drops them as it drops any pending entry.  The
+// first is the binding, which keeps the symbol and, in place of a value,
+// the body list; the second belongs to no symbol and keeps the binding
+// list's cons, whose cdr tells whether the form added bindings.  All three
+// are read off the form before it runs, which may cut them off it.  The
+// binding then takes effect as bind_value would have made it, the second
+// entry gone, and a body that ends normally leaves it alone on top, to be
+// undone straight.  Only the mark is held across the two evaluations.
+
+// The rest of such a let whose form added bindings behind its own: the
+// group the general walk opens is opened at the entry, which becomes the
+// first binding as that walk makes it, and the added ones are bound, the
+// body run and the group closed as there.
 [[gnu::noinline]] Node *finish_lengthened_let(long mark, Node *value, Node *added, bool parallel) {
     ProtectCell body;
     ProtectScope scope(body);
@@ -329,26 +346,99 @@ namespace {
     body.value = forms;
     return eval_forms(body);
 }
-[[gnu::noinline]] void unbind_let_out_of_line(long mark) {
-    unbind_to(mark);
+
+// The body of such a let: one form, the usual body, needs nothing of the
+// list while it runs, and is evaluated straight.
+[[gnu::always_inline]] inline Node *run_let_body(Node *forms) {
+    if (is_cons(forms) && !forms->cdr) [[likely]] {
+        Node *form = forms->car;
+        if (is_cons(form)) [[likely]]
+            return evaluate_list_form(form);
+        if (!is_keyword(form))
+            return evaluate(form);
+    }
+    return eval_let_body(forms);
 }
 
-// A let or let* whose binding list is one binding of the usual shape,
-// (symbol form) with a symbol that is no keyword and a form that is none;
-// every other form, and a binding stack with no room left, goes to the
-// general walk, which finds any fault.  Either mode binds such a list the
-// same way: the form evaluated, then the binding in effect at once, so no
-// group is prepared and the base of the enclosing one stays as it is.
-// While the form runs, the entry is pushed already, pending (a nested group
-// lies above it, nothing counts it as in effect, and a jump out drops it as
-// it drops any pending entry): it keeps the symbol, and in place of a value
-// the body list, both read off the form before it runs, which may cut them
-// off it.  A cell keeps the binding list's cons, whose cdr tells whether the
-// form added bindings.  The entry then takes effect as bind_value would
-// have made it, and a body that ends normally leaves it alone on top, to be
-// undone straight.  The cell is popped by hand from its own link, which
-// spares a register for the chain's old top; a jump restores the chain from
-// its context.
+// The binding at mark undone once the body has ended normally: straight
+// when it is alone on top, as unbind_to would undo it, else by unbind_to.
+[[gnu::noinline]] Node *unbind_let(long mark, Node *result) {
+    if (binding_top == mark + 1) {
+        binding_top = mark;
+        const Binding &binding = binding_stack[mark];
+        set_symbol_value(binding.symbol, binding.value);
+    } else {
+        unbind_to(mark);
+    }
+    return result;
+}
+
+// The rest of such a let whose symbol is watched, so that its stores go
+// through set_symbol_value.
+[[gnu::noinline]] Node *finish_let_of_watched_symbol(long mark, Node *value) {
+    Binding &entry = binding_stack[mark];
+    Node *forms = entry.value;
+    Node *symbol = entry.symbol;
+    entry.value = symbol->value;
+    entry.pending = false;
+    set_symbol_value(symbol, value);
+    return unbind_let(mark, run_let_body(forms));
+}
+
+// An index as the optimiser must take it once a call has run: what it
+// derived from the index before is derived again, not kept in saved
+// registers across the call.
+[[gnu::always_inline]] inline long opaque_index(long index) {
+    asm("" : "+r"(index));
+    return index;
+}
+
+[[gnu::always_inline]] inline Node *run_single_binding_let(Node *args, Node *bindings, Node *symbol,
+                                                           Node *form, bool list_form,
+                                                           bool parallel) {
+    long mark = binding_top;
+    Binding *entries = binding_stack + mark;
+    entries[0] = Binding{symbol, args->cdr, true};
+    entries[1] = Binding{nullptr, bindings, true};
+    binding_top = mark + 2;
+    Node *value = list_form ? evaluate_list_form(form) : evaluate(form);
+    mark = opaque_index(mark);
+    binding_top = mark + 1;
+    Binding *entry = binding_stack + mark;
+    if (Node *added = entry[1].value->cdr) [[unlikely]]
+        return finish_lengthened_let(mark, value, added, parallel);
+    symbol = entry->symbol;
+    if (symbol->sym_flags & SYM_WATCHED) [[unlikely]]
+        return finish_let_of_watched_symbol(mark, value);
+    Node *forms = entry->value;
+    entry->value = symbol->value;
+    entry->pending = false;
+    symbol->value = value;
+    Node *result = run_let_body(forms);
+    mark = opaque_index(mark);
+    if (binding_top == mark + 1) [[likely]] {
+        entry = binding_stack + mark;
+        symbol = entry->symbol;
+        if (!(symbol->sym_flags & SYM_WATCHED)) [[likely]] {
+            binding_top = mark;
+            symbol->value = entry->value;
+            return result;
+        }
+    }
+    return unbind_let(mark, result);
+}
+
+// Such a let whose form is an atom, out of the way of the usual one, whose
+// form is a list.
+[[gnu::noinline]] Node *run_let_of_atom_form_parallel(Node *args, Node *bindings, Node *symbol,
+                                                      Node *form) {
+    return run_single_binding_let(args, bindings, symbol, form, false, true);
+}
+[[gnu::noinline]] Node *run_let_of_atom_form_sequential(Node *args, Node *bindings, Node *symbol,
+                                                        Node *form) {
+    return run_single_binding_let(args, bindings, symbol, form, false, false);
+}
+
 [[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, bool parallel) {
     Node *bindings, *element, *rest, *symbol, *form;
     if (!is_cons(args) || !is_cons(bindings = args->car) || bindings->cdr)
@@ -358,56 +448,17 @@ namespace {
     symbol = element->car;
     if (!is_symbol(symbol) || (symbol->sym_flags & SYM_KEYWORD))
         goto general;
+    if (binding_top > binding_room_limit)
+        goto general;
     form = rest->car;
-    if (!is_cons(form) && is_keyword(form))
-        goto general;
-    if (binding_top == binding_capacity)
-        goto general;
-    {
-        long mark = binding_top;
-        ProtectCell cursor;
-        cursor.value = bindings;
-        cursor.next = protect_top;
-        protect_top = &cursor;
-        binding_stack[mark] = Binding{symbol, args->cdr, true};
-        binding_top = mark + 1;
-        Node *value = is_cons(form) ? evaluate_list_form(form) : evaluate(form);
-        protect_top = cursor.next;
-        if (Node *added = cursor.value->cdr) [[unlikely]]
-            return finish_lengthened_let(mark, value, added, parallel);
-        Binding &entry = binding_stack[mark];
-        Node *forms = entry.value;
-        symbol = entry.symbol;
-        entry.value = symbol->value;
-        entry.pending = false;
-        set_symbol_value(symbol, value);
-        // A body of one form, the usual let, needs nothing of the body list
-        // while the form runs: the form is evaluated straight.
-        Node *result;
-        if (is_cons(forms) && !forms->cdr) [[likely]] {
-            Node *body_form = forms->car;
-            if (is_cons(body_form)) [[likely]]
-                result = evaluate_list_form(body_form);
-            else if (!is_keyword(body_form))
-                result = evaluate(body_form);
-            else
-                result = eval_let_body(forms);
-        } else {
-            result = eval_let_body(forms);
-        }
-        if (binding_top == mark + 1) [[likely]] {
-            binding_top = mark;
-            const Binding &binding = binding_stack[mark];
-            set_symbol_value(binding.symbol, binding.value);
-        } else {
-            unbind_let_out_of_line(mark);
-        }
-        return result;
-    }
+    if (is_cons(form))
+        return run_single_binding_let(args, bindings, symbol, form, true, parallel);
+    if (!is_keyword(form))
+        return parallel ? run_let_of_atom_form_parallel(args, bindings, symbol, form)
+                        : run_let_of_atom_form_sequential(args, bindings, symbol, form);
 general:
     return parallel ? eval_let_parallel(args) : eval_let_sequential(args);
 }
-
 } // namespace
 
 // (let (binding...) form...): the forms with the variables bound at once
