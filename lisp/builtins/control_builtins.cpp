@@ -402,6 +402,8 @@ namespace {
     entries[1] = Binding{nullptr, bindings, true};
     binding_top = mark + 2;
     Node *value = list_form ? evaluate_list_form(form) : evaluate(form);
+    // An evaluation that returns leaves the stack's top where it found it
+    // (as a lambda call's entries rely on), so the second entry is on top.
     mark = opaque_index(mark);
     binding_top = mark + 1;
     Binding *entry = binding_stack + mark;
@@ -459,6 +461,7 @@ namespace {
 general:
     return parallel ? eval_let_parallel(args) : eval_let_sequential(args);
 }
+
 } // namespace
 
 // (let (binding...) form...): the forms with the variables bound at once
