@@ -112,15 +112,66 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     *value = form;
     return true;
 }
+
+// The property of symbol under indicator given value where the quiet path
+// below found no pair it could store into at once: cell is the cons that
+// holds the old value (one an index covers, whose store set_car reports) or
+// NIL for a new pair, which add_property puts in front, keeping what it
+// stores alive, the value too.  Returns value.
+[[gnu::noinline]] Node *store_property_slowly(Node *symbol, Node *cell, Node *value,
+                                              Node *indicator) {
+    if (cell)
+        set_car(cell, value);
+    else
+        add_property(symbol, value, indicator);
+    return value;
+}
+
+// Whether a get place has the usual shape, (get symbol-form
+// indicator-form), with two quiet forms (see quiet_place_argument) whose
+// values are symbols: those values are then in *symbol and *indicator, as
+// their evaluation would give them.  The checks that could fail are left to
+// the general path (false): the forms it then evaluates again could not
+// tell.  The caller has seen the attention word clear since the value to
+// store was computed.
+[[gnu::always_inline]] inline bool quiet_get_place(Node *place, Node **symbol, Node **indicator) {
+    Node *rest = place->cdr;
+    if (!is_cons(rest))
+        return false;
+    Node *tail = rest->cdr;
+    if (!is_cons(tail) || tail->cdr)
+        return false;
+    return quiet_place_argument(rest->car, symbol) && is_symbol(*symbol) &&
+           quiet_place_argument(tail->car, indicator) && is_symbol(*indicator);
+}
+
+// The store of a quiet get place (see quiet_get_place) into symbol's
+// property list.  A pair's cons no index covers takes the value in place,
+// without a frame; any other store goes to store_property_slowly.
+[[gnu::always_inline]] inline Node *store_quiet_property(Node *symbol, Node *value,
+                                                         Node *indicator) {
+    Node *cell = find_property(symbol, indicator);
+    if (cell && !cell->list_flags) {
+        set_car(cell, value); // its index test is known clear here
+        return value;
+    }
+    return store_property_slowly(symbol, cell, value, indicator);
+}
+
+// A quiet get place (see quiet_get_place) given value, stored in one walk
+// of the property list; false, with nothing stored, for any other place.
+[[gnu::always_inline]] inline bool store_quiet_get_place(Node *place, Node *value) {
+    Node *symbol;
+    Node *indicator;
+    if (!quiet_get_place(place, &symbol, &indicator))
+        return false;
+    store_quiet_property(symbol, value, indicator);
+    return true;
+}
 #endif
 
-// A get place of the usual shape, (get symbol-form indicator-form), whose
-// two forms are quiet (see quiet_place_argument), takes the value here in
-// one walk of the property list, and true is returned.  Either form's value
-// is what its evaluation would give, and the checks that could fail are left
-// to the general path (false): the forms it then evaluates again could not
-// tell.  Only a new property allocates, and add_property keeps what it
-// stores alive, the value too.  (The fuzz build counts every evaluation, so
+// store_quiet_get_place once a value has been computed, which may have
+// changed the attention word.  (The fuzz build counts every evaluation, so
 // there the general path takes every place.)
 [[gnu::always_inline]] inline bool store_property_quietly(Node *place, Node *value) {
 #ifdef ORVEL_FUZZ
@@ -128,24 +179,7 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     (void)value;
     return false;
 #else
-    if (evaluation_attention != ATTENTION_NONE)
-        return false;
-    Node *rest = place->cdr;
-    if (!is_cons(rest))
-        return false;
-    Node *tail = rest->cdr;
-    if (!is_cons(tail) || tail->cdr)
-        return false;
-    Node *symbol;
-    Node *indicator;
-    if (!quiet_place_argument(rest->car, &symbol) || !is_symbol(symbol) ||
-        !quiet_place_argument(tail->car, &indicator) || !is_symbol(indicator))
-        return false;
-    if (Node *cell = find_property(symbol, indicator))
-        set_car(cell, value);
-    else
-        add_property(symbol, value, indicator);
-    return true;
+    return evaluation_attention == ATTENTION_NONE && store_quiet_get_place(place, value);
 #endif
 }
 
@@ -161,21 +195,74 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     return value.value;
 }
 
-// A setf of exactly one pair, the usual form: as the loop below takes it.  A
-// value form that lengthens the setf form adds nothing: the loop, too, has
-// moved past the value form's cons before evaluating it.  The place is kept
-// while the value form runs (it may cut the place off the setf form).
-[[gnu::always_inline]] inline Node *setf_one_pair(Node *args) {
+// The value of a LIST form: evaluate_form takes it straight unless the
+// attention word asks for the hook or an interrupt (a method's variables
+// change nothing for such a form).  (The fuzz build counts every evaluation
+// in evaluate, so there it goes there.)
+[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
+// The rest of a setf of exactly one pair, the place read and the value
+// computed, as the loop below takes it: a get place of the usual shape goes
+// the quick way if it can, any other the general way.
+[[gnu::always_inline]] inline Node *store_one_pair(Node *place, Node *value) {
+    if (is_cons(place) && place->car == get_symbol && store_property_quietly(place, value))
+        return value;
+    return assign_one_place(place, value);
+}
+
+// A setf of exactly one pair whose value form is a LIST, the setf form's
+// forms in place and value_form: as the loop below takes it (the place's
+// fetch reports a keyword).  A value form that lengthens the setf form adds
+// nothing: the loop, too, has moved past the value form's cons before
+// evaluating it.  The place is kept while the value form runs (it may cut
+// the place off the setf form).
+[[gnu::noinline]] Node *setf_list_value(Node *place_form, Node *value_form) {
+    ProtectCell place;
+    ProtectScope scope(place);
+    place.value = positional(place_form);
+    // The value is computed before any form of the place.
+    Node *value = evaluate_list_form(value_form);
+    return store_one_pair(place.value, value);
+}
+
+// The same for any value form, the setf form's forms in args.
+[[gnu::noinline]] Node *setf_evaluated_pair(Node *args) {
     ProtectCell place;
     ProtectScope scope(place);
     place.value = next_arg(&args);
     Node *value_form = next_arg(&args);
-    // The value is computed before any form of the place.
     Node *value = evaluate(value_form);
-    if (is_cons(place.value) && place.value->car == get_symbol &&
-        store_property_quietly(place.value, value))
-        return value;
-    return assign_one_place(place.value, value);
+    return store_one_pair(place.value, value);
+}
+
+// A setf of exactly one pair, the usual form.  A value form that is a LIST
+// is evaluated by setf_list_value.  A get place given an atom whose value
+// nothing could see being taken (see quiet_place_argument), as (setf (get s
+// 'p) v), is stored without a frame: nothing runs between the value and the
+// store that could collect, so nothing needs protecting.  The value is
+// computed first here too, and a place the quiet store leaves (or a fault)
+// goes the general way, which takes the value again, with the same result.
+[[gnu::always_inline]] inline Node *setf_one_pair(Node *args) {
+    Node *place = args->car;
+    Node *value_form = args->cdr->car;
+    if (is_cons(value_form))
+        return setf_list_value(place, value_form);
+#ifndef ORVEL_FUZZ
+    if (is_cons(place) && place->car == get_symbol && evaluation_attention == ATTENTION_NONE) {
+        Node *value;
+        Node *symbol;
+        Node *indicator;
+        if (quiet_place_argument(value_form, &value) && quiet_get_place(place, &symbol, &indicator))
+            return store_quiet_property(symbol, value, indicator);
+    }
+#endif
+    return setf_evaluated_pair(args);
 }
 
 // Any number of pairs but one, in turn.  The rest of the form is kept too: a

@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, OblistChangeTest, ::testing::Values(
     // (cdr cdr-x) (m1 m2) ...: a value replaced, the second pair removed.
     OblistChange{"'(holder cdr-x zzz)",
                  "(setf (symbol-plist 'holder) (member 'cdr *oblist*)) (setf (get 'holder 'cdr) 'zzz)"},
+    OblistChange{"'(holder cdr-x zzz v)",
+                 "(setf (symbol-plist 'holder) (member 'cdr *oblist*)) (setq v 'zzz)"
+                 "(setf (get 'holder 'cdr) v)"},
     OblistChange{"'(holder cdr-x zzz)",
                  "(setf (symbol-plist 'holder) (member 'cdr *oblist*))"
                  "(remprop 'holder (car (cddr (member 'cdr *oblist*))))"}));

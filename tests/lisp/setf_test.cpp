@@ -33,6 +33,8 @@ TEST_F(SetfTest, Table) {
         {"(setf x 1 y)",               "error: too few arguments - (setf x 1 y)"},
         {"(setf :k 1)",                "error: too few arguments - (setf :k 1)"},
         {"(setf x :k)",                "error: too few arguments - (setf x :k)"},
+        {"(setq n 0) (setf :k (setq n 1))", "error: too few arguments - (setf :k (setq n 1))"},
+        {"n",                          "0"},
         {"(setf 5 1)",                 "error: bad place form - (setf 5 1)"},
         {"(setf nil 1)",               "error: bad place form - (setf nil 1)"},
         {"(setf \"s\" 1)",             "error: bad place form - (setf \"s\" 1)"},
@@ -153,6 +155,12 @@ TEST_F(SetfTest, GetPlaceOfPlainForms) {
         {"(setf (get 'a :k) 1)",       "error: too few arguments - (setf (get (quote a) :k) 1)"},
         {"(setf (get 'a 'p . 5) 1)",   "error: too many arguments - (setf (get (quote a) (quote p) . 5) 1)"},
         {"(setf (get unset-u 'p) 1)",  "error: unbound variable - unset-u"},
+        // Value forms that are atoms: a variable, nil, and the faults of a
+        // keyword and an unbound variable, which come before the place's.
+        {"(setq s 'a v 'w) (setf (get s 'p) v) (symbol-plist 'a)", "(q 4 p w)"},
+        {"(setf (get 'a 'r) nil) (symbol-plist 'a)", "(r nil q 4 p w)"},
+        {"(setf (get 'a 'p) :k)",      "error: too few arguments - (setf (get (quote a) (quote p)) :k)"},
+        {"(setf (get 5 'p) unset-w)",  "error: unbound variable - unset-w"},
         // The first form's type fault comes before the second form runs.
         {"(setq n 0) (setf (get 5 (setq n 1)) 1)", "error: bad argument type - (setf (get 5 (setq n 1)) 1)"},
         {"n",                          "0"},
