@@ -431,14 +431,10 @@ namespace {
 }
 
 // Such a let whose form is an atom, out of the way of the usual one, whose
-// form is a list.
-[[gnu::noinline]] Node *run_let_of_atom_form_parallel(Node *args, Node *bindings, Node *symbol,
-                                                      Node *form) {
-    return run_single_binding_let(args, bindings, symbol, form, false, true);
-}
-[[gnu::noinline]] Node *run_let_of_atom_form_sequential(Node *args, Node *bindings, Node *symbol,
-                                                        Node *form) {
-    return run_single_binding_let(args, bindings, symbol, form, false, false);
+// form is a list; the mode matters only to a list the form lengthened.
+[[gnu::noinline]] Node *run_let_of_atom_form(Node *args, Node *bindings, Node *symbol, Node *form,
+                                             bool parallel) {
+    return run_single_binding_let(args, bindings, symbol, form, false, parallel);
 }
 
 [[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, bool parallel) {
@@ -456,8 +452,7 @@ namespace {
     if (is_cons(form))
         return run_single_binding_let(args, bindings, symbol, form, true, parallel);
     if (!is_keyword(form))
-        return parallel ? run_let_of_atom_form_parallel(args, bindings, symbol, form)
-                        : run_let_of_atom_form_sequential(args, bindings, symbol, form);
+        return run_let_of_atom_form(args, bindings, symbol, form, parallel);
 general:
     return parallel ? eval_let_parallel(args) : eval_let_sequential(args);
 }
