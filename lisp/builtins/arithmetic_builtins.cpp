@@ -233,6 +233,131 @@ inline Node *compare_fixed(Node *a, Node *b, char op) {
     return compare_checked(a, b, op);
 }
 
+// ---- Integer operations computed in place (see pure_int_value) ----------
+
+// The codes of the integer operations (see SUBR_INT_OPERATION): the folds
+// first, up to INT_OPERATION_LAST_FOLD, then the comparisons.
+enum IntOperation : int {
+    INT_OPERATION_ADD = 1,
+    INT_OPERATION_SUBTRACT,
+    INT_OPERATION_MULTIPLY,
+    INT_OPERATION_DIVIDE,
+    INT_OPERATION_REM,
+    INT_OPERATION_LAST_FOLD = INT_OPERATION_REM,
+    INT_OPERATION_COMPARE, // the comparisons, which give no integer
+};
+
+// How deep calls of folds nested in an argument form are computed in place.
+constexpr int INT_OPERATION_DEPTH = 3;
+
+struct IntOperationEntry {
+    BuiltinHandler handler; // the list handler of the built-in
+    int code;
+};
+
+// clang-format off
+const IntOperationEntry int_operation_table[] = {
+    {builtin_add,           INT_OPERATION_ADD},
+    {builtin_subtract,      INT_OPERATION_SUBTRACT},
+    {builtin_multiply,      INT_OPERATION_MULTIPLY},
+    {builtin_divide,        INT_OPERATION_DIVIDE},
+    {builtin_rem,           INT_OPERATION_REM},
+    {builtin_less,          INT_OPERATION_COMPARE},
+    {builtin_less_equal,    INT_OPERATION_COMPARE},
+    {builtin_equal_to,      INT_OPERATION_COMPARE},
+    {builtin_not_equal,     INT_OPERATION_COMPARE},
+    {builtin_greater_equal, INT_OPERATION_COMPARE},
+    {builtin_greater,       INT_OPERATION_COMPARE},
+    {nullptr,               0},
+};
+// clang-format on
+
+// One step of the fold of code op, as combine makes it; false, with
+// nothing computed, for a zero divisor (the usual path reports it).
+[[gnu::always_inline]] inline bool int_operation_step(int op, int a, int b, int &out) {
+    switch (op) {
+    case INT_OPERATION_ADD: out = wrap_int16(a + b); return true;
+    case INT_OPERATION_SUBTRACT: out = wrap_int16(a - b); return true;
+    case INT_OPERATION_MULTIPLY: out = wrap_int16(a * b); return true;
+    case INT_OPERATION_DIVIDE:
+        if (b == 0)
+            return false;
+        out = b == -1 ? wrap_int16(-a) : a / b;
+        return true;
+    case INT_OPERATION_REM:
+        if (b == 0)
+            return false;
+        out = b == -1 ? 0 : a % b;
+        return true;
+    default: return false;
+    }
+}
+
+template <int Depth>
+bool pure_int_call(Node *form, int &out);
+
+// The value of an argument form, when it is an integer that evaluating the
+// form gives without running anything while the attention word is clear:
+// an integer, a symbol whose value is one (evaluate reads a bound symbol's
+// value cell then, and an unbound one holds a symbol), or, while Depth
+// lasts, a call of a fold computed in place.
+template <int Depth>
+[[gnu::always_inline]] inline bool pure_int_operand(Node *form, int &out) {
+    if (!form)
+        return false;
+    if (form->tag == INT) {
+        out = form->int_value;
+        return true;
+    }
+    if (form->tag == SYM) {
+        Node *value = form->value;
+        if (!value || value->tag != INT)
+            return false;
+        out = value->int_value;
+        return true;
+    }
+    if constexpr (Depth > 0)
+        return form->tag == LIST && pure_int_call<Depth - 1>(form, out);
+    return false;
+}
+
+// A call of a fold with exactly two or three argument forms, all of them
+// pure operands, whose function position evaluate would read as a bound
+// symbol's value: its value without a node.  Its forms are read as the
+// usual path reads them, a cons at a time.
+template <int Depth>
+[[gnu::always_inline]] inline bool pure_int_call_here(Node *form, int &out) {
+    Node *head = form->car;
+    if (!head || head->tag != SYM)
+        return false;
+    Node *fn = head->value;
+    if (!fn || fn->tag != SUBR || !(fn->subr_flags & SUBR_INT_OPERATION))
+        return false;
+    int op = static_cast<int>(fn->name_prefix);
+    if (op > INT_OPERATION_LAST_FOLD)
+        return false;
+    Node *forms = form->cdr;
+    int a, b;
+    if (!is_cons(forms) || !pure_int_operand<Depth>(forms->car, a))
+        return false;
+    Node *rest = forms->cdr;
+    if (!is_cons(rest) || !pure_int_operand<Depth>(rest->car, b) ||
+        !int_operation_step(op, a, b, a))
+        return false;
+    rest = rest->cdr;
+    if (rest && (!is_cons(rest) || rest->cdr || !pure_int_operand<Depth>(rest->car, b) ||
+                 !int_operation_step(op, a, b, a)))
+        return false;
+    out = a;
+    return true;
+}
+
+// The same out of line, for a call nested in another.
+template <int Depth>
+[[gnu::noinline]] bool pure_int_call(Node *form, int &out) {
+    return pure_int_call_here<Depth>(form, out);
+}
+
 } // namespace
 
 // (minusp n): t when n < 0
@@ -402,6 +527,21 @@ Node *builtin_greater(Node *args) {
 }
 Node *fixed_greater(Node *a, Node *b) {
     return compare_fixed(a, b, '>');
+}
+
+int int_operation_of(BuiltinHandler handler) {
+    for (const IntOperationEntry *row = int_operation_table; row->handler; ++row)
+        if (row->handler == handler)
+            return row->code;
+    return 0;
+}
+
+int pure_int_value(Node *form) {
+    int value;
+    if (evaluation_attention || !pure_int_call_here<INT_OPERATION_DEPTH - 1>(form, value))
+        [[unlikely]]
+        return PURE_INT_NONE;
+    return value;
 }
 
 } // namespace orvel

@@ -103,6 +103,10 @@ void define_builtin(const char *name, int kind, BuiltinHandler handler, BuiltinA
         }
         function->subr_flags |=
             static_cast<std::uint8_t>(fixed_row_3_of(handler) << SUBR_FIXED_3_SHIFT);
+        if (int code = int_operation_of(handler)) {
+            function->subr_flags |= SUBR_INT_OPERATION;
+            function->name_prefix = static_cast<std::uint32_t>(code);
+        }
     }
     set_symbol_value(symbol, function);
 }

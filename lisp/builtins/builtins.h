@@ -45,6 +45,21 @@ void init_symbol_builtins();
 [[gnu::cold]] Node *report_not_an_integer(Node *arg);
 [[gnu::cold]] Node *report_division_by_zero();
 
+// ---- Integer operations computed in place ------------------------------------
+// The code of the integer operation the fixed entry of a built-in's list
+// handler computes (a fold of + - * / rem, or a comparison), or 0; kept in
+// the SUBR node (see SUBR_INT_OPERATION in memory.h).
+int int_operation_of(BuiltinHandler handler);
+// The value of form, a LIST, when evaluating it would run nothing but the
+// fixed entries of folds: the attention word is clear and form is a call of
+// a fold with exactly two or three argument forms, each an integer, a
+// symbol whose value is an integer (read as evaluate reads it) or, to a
+// small depth, again such a call, and no step divides by zero.
+// PURE_INT_NONE, with nothing done, for anything else; evaluating form then
+// does what it always did, having read nothing that changed.
+constexpr int PURE_INT_NONE = -65536; // no 16-bit value
+int pure_int_value(Node *form);
+
 // A keyword is never positional: it marks where the keyword part of the
 // argument list begins.
 inline Node *next_arg(Node **cursor) {

@@ -260,12 +260,114 @@ inline Node *call_fixed_1(Node *&function, Node *&forms) {
     return function->handler1(a);
 }
 
+// ---- Integer operations -------------------------------------------------
+// An argument form of a built-in flagged SUBR_INT_OPERATION (+ - * / rem and
+// the comparisons) that is a call of a fold running nothing but fixed
+// entries (see pure_int_value) is computed in place: its value is held in a
+// node of the outer call's native frame instead of a fresh node of its own,
+// and the form is not evaluated.  A held node is marked as the start-up
+// area's nodes are, so the collector never walks into it nor sweeps it
+// while a slot or a list cell of the call holds it.  The fixed entries and
+// list handlers of those built-ins only read an integer argument of a call
+// of two or three, never keep or return it, and report nothing of it (it is
+// an integer, and a zero divisor is reported without its node).
+
+// Whether form may be such a call: a cons whose function position is a
+// symbol whose value is flagged SUBR_INT_OPERATION.  Compiled into the
+// fixed calls' paths, so that any other argument form costs a few tests.
+[[gnu::always_inline]] inline bool may_be_int_operation(const Node *form) {
+    if (!is_cons(form))
+        return false;
+    const Node *head = form->car;
+    if (!head || head->tag != SYM)
+        return false;
+    const Node *fn = head->value;
+    return fn && fn->tag == SUBR && (fn->subr_flags & SUBR_INT_OPERATION);
+}
+
+// held made an integer node of value, marked for good.
+inline Node *hold_int(Node &held, int value) {
+    held.tag = INT;
+    held.gc_bits = GC_MARK;
+    held.subr_flags = 0;
+    held.int_value = static_cast<std::int16_t>(value);
+    held.right = nullptr;
+    return &held;
+}
+
+// Whether form, a cons, is worth a try to compute in place.
+inline bool worth_in_place(const Node *form) {
+    return !(form->list_flags & LIST_NOT_IN_PLACE);
+}
+
+// The value of an argument form of an integer operation: computed in place
+// into held, or evaluated.  A cons that cannot be computed in place is
+// flagged so (see LIST_NOT_IN_PLACE), and is not tried again.
+inline Node *int_operand(Node *form, Node &held) {
+    if (is_cons(form) && worth_in_place(form)) {
+        int value = may_be_int_operation(form) ? pure_int_value(form) : PURE_INT_NONE;
+        if (value != PURE_INT_NONE)
+            return hold_int(held, value);
+        form->list_flags |= LIST_NOT_IN_PLACE;
+    }
+    return evaluate(form);
+}
+
+// A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2
+// and SUBR_INT_OPERATION, each value int_operand's; the slots as in
+// call_fixed_2.
+[[gnu::always_inline]] inline Node *run_int_operation_2(Node *fn, Node *&forms, Node *&first) {
+    Node held_a, held_b;
+    first = int_operand(forms->car, held_a);
+    Node *rest = forms->cdr;
+    if (!is_cons(rest))
+        return finish_as_list_call(fn->handler, first, nullptr, nullptr, 1, rest);
+    forms = rest;
+    Node *b = int_operand(rest->car, held_b);
+    if (rest->cdr)
+        return finish_as_list_call(fn->handler, first, b, nullptr, 2, rest->cdr);
+    return fn->handler2(first, b);
+}
+
+// The same below the trace stack's last level, where the first value is
+// kept in a cell of this call.
+[[gnu::noinline, gnu::cold]] Node *call_int_operation_2_deep(Node *fn, Node *&forms) {
+    ProtectCell first;
+    ProtectScope scope(first);
+    return run_int_operation_2(fn, forms, first.value);
+}
+
+// Such a call of fn whose forms are in forms, the caller's protected slot
+// (see run_form).  Within the trace stack the call's own frame (the
+// innermost one while its forms run, whose args slot forms is) keeps the
+// first value in its value slot, as call_fixed_2 keeps it.
+[[gnu::noinline]] Node *call_int_operation_2(Node *fn, Node *&forms) {
+    int depth = trace_top;
+    if (depth >= TRACE_STACK_SIZE) [[unlikely]]
+        return call_int_operation_2_deep(fn, forms);
+    TraceFrame &frame = trace_stack[depth];
+    return run_int_operation_2(fn, frame.args, frame.value);
+}
+
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
 // the first value is kept in the protected slot first while the second is
 // evaluated, and the cons of the second form in forms (the form may cut it
-// from the list: its cdr is read once the form has run).
+// from the list: its cdr is read once the form has run).  An integer
+// operation whose first form is a cons worth a try goes on out of line,
+// where its forms may be computed in place.  A first form that is a cons of
+// any other call is flagged LIST_NOT_IN_PLACE the first time, so that later
+// the test costs one look at the flag.  (The fuzz build counts each
+// evaluation against its step budget, so there every form is evaluated.)
 inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
-    first = evaluate(forms->car);
+    Node *form = forms->car;
+#ifndef ORVEL_FUZZ
+    if (is_cons(form) && worth_in_place(form)) [[unlikely]] {
+        if (function->subr_flags & SUBR_INT_OPERATION)
+            return call_int_operation_2(function, forms);
+        form->list_flags |= LIST_NOT_IN_PLACE;
+    }
+#endif
+    first = evaluate(form);
     Node *rest = forms->cdr;
     if (!is_cons(rest))
         return finish_as_list_call(function->handler, first, nullptr, nullptr, 1, rest);
@@ -592,12 +694,18 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 }
 
 // evaluate for a form's function position, where a bound symbol is the
-// rule: that case is tested first, the rest go through evaluate.
+// rule: that case is tested first, then a symbol read inside a method,
+// handed to the object system's quiet read as evaluate hands it on; the
+// rest go through evaluate.
 [[gnu::always_inline]] inline Node *evaluate_function_position(Node *head) {
 #ifndef ORVEL_FUZZ
-    if (!evaluation_attention && head && head->tag == SYM && head->value != unbound_marker)
-        [[likely]]
-        return head->value;
+    if (head && head->tag == SYM) [[likely]] {
+        int attention = evaluation_attention;
+        if (!attention && head->value != unbound_marker) [[likely]]
+            return head->value;
+        if (attention == ATTENTION_METHOD)
+            return quiet_method_symbol_hook(head);
+    }
 #endif
     return evaluate(head);
 }

@@ -62,6 +62,11 @@ enum SubrFlag : std::uint8_t {
     // goes to handler with the list.
     SUBR_FIXED_1 = 2,
     SUBR_FIXED_2 = 4,
+    // The fixed entries combine two integers with one operation, whose code
+    // (see int_operation_of in builtins.h) the node's name_prefix holds: a
+    // call whose operands are all integers read without running anything
+    // may be computed without evaluating them (see pure_int_value).
+    SUBR_INT_OPERATION = 8,
 };
 // The bits of subr_flags from this one up hold the number, counted from 1,
 // of the built-in's row in fixed_table_3 (builtins.h), or 0: a call with
@@ -92,6 +97,14 @@ enum ListFlag : std::uint8_t {
     // moves plain_formals_epoch on, so the finding holds only while no cons
     // of the list has changed; a freed cons loses the flag in the sweep.
     LIST_PLAIN_FORMALS = 4,
+    // A form found not worth computing in place as an argument of an
+    // integer operation (see int_operand in the evaluator): the first
+    // argument form of a fixed call of any other built-in, or a form that
+    // was no call of folds of integers then.  It is evaluated as usual from
+    // then on, without another try.  Only a hint: with or without it a form
+    // evaluates to the same; no index is built on it, so a store into the
+    // cons just leaves it.
+    LIST_NOT_IN_PLACE = 8,
 };
 // The current epoch of LIST_PLAIN_FORMALS findings, from 1 on; 0 once it
 // has run through every value up to PLAIN_FORMALS_EPOCH_LAST, when no
@@ -116,6 +129,7 @@ struct Node {
     // byte most significant, zeros after the end of a shorter name; numbers
     // order as the names' first four bytes do.  Fixed when the symbol is made.
     // LIST flagged LIST_PLAIN_FORMALS: the epoch and length of that finding.
+    // SUBR flagged SUBR_INT_OPERATION: the code of its integer operation.
     std::uint32_t name_prefix;
     union {
         Node *left;

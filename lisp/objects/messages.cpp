@@ -181,7 +181,7 @@ struct RememberedMethod {
     unsigned generation; // valid while it equals lookup_generation
     Node *entry;         // nil when no class has the message
     Node *found_class;   // found_class after the walk
-    ViewHint views;      // the views the method's latest runs used, or nils
+    ViewHint views;      // the views the method's latest runs used, or no_view
 };
 // A power of two in size, so that a set's place is found with shifts.
 static_assert(sizeof(RememberedMethod) == 64);
@@ -216,7 +216,7 @@ namespace {
 [[gnu::noinline]] Node *walk_and_remember_method(RememberedMethod *set, Node *cls, Node *selector) {
     Node *entry = walk_for_method(cls, selector);
     set[1] = set[0];
-    set[0] = {cls, selector, lookup_generation, entry, found_class, {}};
+    set[0] = {cls, selector, lookup_generation, entry, found_class, empty_view_hint()};
     if (sets_generation != lookup_generation) {
         for (std::uint64_t &bits : sets_in_use)
             bits = 0;
@@ -286,6 +286,19 @@ bool remembered_methods_reach_unmarked() {
 Node *find_method(Node *object, Node *selector) {
     return lookup_method(object->obj_class, selector);
 }
+
+namespace {
+
+// Room for the two bindings of a send on the binding stack, grown as
+// grow_binding_stack grows it.  Up to binding_room_limit the room is there
+// already (BINDING_GROUP_ROOM entries), which is one test.
+[[gnu::always_inline]] inline void make_room_for_send_bindings() {
+    if (binding_top > binding_room_limit) [[unlikely]]
+        while (binding_capacity - binding_top < 2)
+            grow_binding_stack();
+}
+
+} // namespace
 
 namespace {
 
@@ -368,29 +381,31 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
     }
 }
 
-// evaluate for a method's body form: a LIST form, the usual body, goes to
+// evaluate for a method's body form of one form, read as next_arg reads it
+// (a keyword is too few arguments): a LIST form, the usual body, goes to
 // evaluate_form from here, as evaluate hands it on while the attention word
-// is not ATTENTION_FULL, and a symbol read while it is ATTENTION_METHOD to
-// the object system's read, as evaluate_unhooked hands it on.  (The fuzz
-// build counts every form in evaluate.)
+// is not ATTENTION_FULL, tested first (a list is no keyword), and a symbol
+// read while it is ATTENTION_METHOD to the object system's read, as
+// evaluate_unhooked hands it on.  (The fuzz build counts every form in
+// evaluate.)
 [[gnu::always_inline]] inline Node *evaluate_body_form(Node *form) {
 #ifndef ORVEL_FUZZ
-    if (int attention = evaluation_attention; form && attention != ATTENTION_FULL) {
-        if (form->tag == LIST)
-            return evaluate_form(form);
-        if (form->tag == SYM && attention == ATTENTION_METHOD)
-            return quiet_method_symbol_value(form);
-    }
+    if (form && form->tag == LIST && evaluation_attention != ATTENTION_FULL)
+        return evaluate_form(form);
+#endif
+    if (is_keyword(form))
+        report_too_few_arguments();
+#ifndef ORVEL_FUZZ
+    if (form && form->tag == SYM && evaluation_attention == ATTENTION_METHOD)
+        return quiet_method_symbol_value(form);
 #endif
     return evaluate(form);
 }
 
 // The bindings of self and msgclass, in effect at once on top of the stack
 // with the values they save, as commit_pending would leave them; the caller
-// stores the new values.
-[[gnu::always_inline]] inline void push_send_bindings() {
-    while (binding_capacity - binding_top < 2)
-        grow_binding_stack();
+// stores the new values, and has made room for them.
+[[gnu::always_inline]] inline void push_send_bindings_in_room() {
     Binding *bindings = &binding_stack[binding_top];
     bindings[0] = {self_symbol, self_symbol->value, false};
     bindings[1] = {msgclass_symbol, msgclass_symbol->value, false};
@@ -398,33 +413,38 @@ inline bool remembered_method(Node *cls, Node *selector, Node **entry, Remembere
     pending_base = binding_top;
 }
 
+// The same, making the room first.
+[[gnu::always_inline]] inline void push_send_bindings() {
+    make_room_for_send_bindings();
+    push_send_bindings_in_room();
+}
+
 // A method (formals . body) with no formals, sent without argument forms:
 // nothing runs, and no formal is checked, before its bindings take effect,
 // so self and msgclass (method_class, the class in which it was found) are
 // bound at once, as commit_pending would leave them.  The body's forms are
 // kept in a cell of this call while they run; evaluate keeps the running
-// form.  The caller keeps the entry.  The bindings are undone in place when
+// form.  The caller keeps the entry and has made room for the bindings on
+// the binding stack.  The bindings are undone in place when
 // they are the newest, as they are unless the body left others.  With the
 // method's remembered lookup, whose views field keeps the views the runs
 // before used, the view of its reads is made current before the body runs.
 [[gnu::always_inline]] inline Node *run_plain_method_body(Node *receiver, Node *entry,
                                                           Node *method_class, ViewHint *view_hint) {
-    long outer_pending;
-    long mark = open_binding_group(outer_pending);
-    push_send_bindings();
-    store_self_object(receiver);
-    set_symbol_value(msgclass_symbol, method_class);
+    // The view first: finding it reads only the classes and the table,
+    // and nothing the bindings change.
     if (view_hint)
         enter_method_view(view_hint, receiver->obj_class, method_class);
+    long outer_pending;
+    long mark = open_binding_group(outer_pending);
+    push_send_bindings_in_room();
+    store_self_object(receiver);
+    set_symbol_value(msgclass_symbol, method_class);
     Node *forms = entry->cdr->cdr;
     Node *result = nullptr;
     if (is_cons(forms) && !forms->cdr) {
-        // A body of one form: nothing is left to keep once it runs.  It is
-        // read as next_arg reads it.
-        Node *form = forms->car;
-        if (is_keyword(form))
-            report_too_few_arguments();
-        result = evaluate_body_form(form);
+        // A body of one form: nothing is left to keep once it runs.
+        result = evaluate_body_form(forms->car);
     } else {
         ProtectCell body;
         ProtectScope scope(body);
@@ -533,13 +553,14 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 [[gnu::always_inline]] inline bool run_plain_sendsuper(Node *receiver, Node *entry, Node *arg_forms,
                                                        bool selector_quoted, Node **result) {
     ProtectCell message, forms, plain, object, sender_found;
-    ProtectScope scope(message, forms, plain, object, sender_found);
+    // Taken off the chain by the first cell's link to the cell below, as in
+    // run_plain_method.
+    protect_cells(message, forms, plain, object, sender_found);
     message.value = entry;
     forms.value = arg_forms;
     object.value = receiver;
     sender_found.value = found_class;
-    while (binding_capacity - binding_top < 2)
-        grow_binding_stack();
+    make_room_for_send_bindings();
     Node *selector;
     RememberedMethod *memo;
     // sender_class: msgclass as it is before sendsuper's bindings.
@@ -551,6 +572,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
         // The usual path binds msgclass to the class in which sendsuper was
         // found, which a remembered lookup of the method above has replaced.
         found_class = sender_found.value;
+        protect_top = message.next;
         return false;
     }
     Node *value = run_plain_method_body(receiver, plain.value, found_class, &memo->views);
@@ -567,6 +589,7 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
     }
     if (message.value->car == new_symbol && value)
         value = send_isnew(value, forms.value);
+    protect_top = message.next;
     *result = value;
     return true;
 }
@@ -576,12 +599,16 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 
 // A plain method with no argument forms (see run_plain_method_body) run,
 // and the isnew send of a method that is new once it has run.
+// The cell keeping the entry is taken off the chain by its own link to the
+// cell below (a jump out restores the chain from its context), so that the
+// call keeps no register for the chain's old top.
 [[gnu::noinline]] Node *run_plain_method(Node *receiver, Node *entry, ViewHint *view_hint) {
     ProtectCell message;
-    ProtectScope scope(message);
+    protect_cells(message);
     message.value = entry;
     Node *result = run_plain_method_body(receiver, entry, found_class, view_hint);
-    if (message.value->car == new_symbol && result)
+    protect_top = message.next;
+    if (entry->car == new_symbol && result)
         result = send_isnew(result, nullptr);
     return result;
 }
@@ -599,12 +626,17 @@ inline bool is_sendsuper_of_one_form(Node *method, Node *arg_forms) {
 // execute_method, compiled into send_message, where each path is taken by
 // a jump, so that the send sets up no frame of its own.  selector_quoted:
 // the send's selector form was just read by read_quoted_form, and nothing
-// has run since.
+// has run since; that read checked the native stack in this frame or one
+// below it, so the check is not made again.
 [[gnu::always_inline]] inline Node *run_method(Node *receiver, Node *entry, Node *arg_forms,
                                                bool selector_quoted, ViewHint *view_hint) {
-    check_native_stack();
+    if (!selector_quoted)
+        check_native_stack();
     Node *plain = entry->cdr;
-    if (!arg_forms && is_cons(plain) && !plain->car)
+    // A plain method runs where the binding stack has room for its two
+    // bindings without growing (see make_room_for_send_bindings); below that
+    // the general path binds them, growing the stack.
+    if (!arg_forms && is_cons(plain) && !plain->car && binding_top <= binding_room_limit)
         return run_plain_method(receiver, entry, view_hint);
     if (is_sendsuper_of_one_form(plain, arg_forms))
         return run_sendsuper(receiver, entry, arg_forms, selector_quoted);
@@ -643,8 +675,7 @@ Node *execute_general_method(Node *receiver, Node *entry, Node *arg_forms) {
     // effect: they are made at once, as commit_pending would leave them.
     bool no_formals = method.value->tag == SUBR || !method.value->car;
     if (!forms.value && no_formals) {
-        while (binding_capacity - binding_top < 2)
-            grow_binding_stack();
+        make_room_for_send_bindings();
         bind_value(self_symbol, receiver);
         bind_value(msgclass_symbol, found_class);
         pending_base = binding_top;

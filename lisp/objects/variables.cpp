@@ -189,9 +189,10 @@ VariableView make_no_view(VariableView *self) {
     view.name_bits = ~std::uint64_t{0};
     return view;
 }
-VariableView no_view = make_no_view(&no_view);
 
 } // namespace
+
+VariableView no_view = make_no_view(&no_view);
 
 // The view the latest lookup used, tried first: the lookups of one method
 // run all come with the same pair.

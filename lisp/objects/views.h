@@ -55,6 +55,9 @@ struct VariableView {
 // no node and which holds every bit and no name.  So the current view needs
 // no test of its generation.
 extern VariableView *current_view;
+// The view current_view starts as: its generation is 0, which
+// lookup_generation never takes, so it matches no pair.
+extern VariableView no_view;
 
 inline bool view_matches(const VariableView &view, Node *cls, Node *method_class) {
     return view.generation == lookup_generation && view.object_class == cls &&
@@ -86,11 +89,19 @@ VariableView *prepare_method_view(Node *cls, Node *method_class);
 
 // The views kept with a remembered method lookup: the latest its method's
 // runs found, for different pairs (a method reached by sendsuper, or
-// inherited, runs in objects of several classes, whose views differ).
+// inherited, runs in objects of several classes, whose views differ).  A
+// place with no view yet holds no_view, which matches no pair, so the
+// places are tried without a test for nil.
 constexpr int VIEW_HINT_PLACES = 3; // so that a remembered method lookup fills 64 bytes
 struct ViewHint {
     VariableView *views[VIEW_HINT_PLACES];
 };
+inline ViewHint empty_view_hint() {
+    ViewHint hint;
+    for (VariableView *&view : hint.views)
+        view = &no_view;
+    return hint;
+}
 
 // A method about to run in an object of class cls, found in method_class:
 // the view its reads use made current at once, from the hint when one of
@@ -100,13 +111,13 @@ struct ViewHint {
 // the first places and are found first.
 inline void enter_method_view(ViewHint *hint, Node *cls, Node *method_class) {
     for (VariableView *view : hint->views)
-        if (view && view_matches(*view, cls, method_class)) {
+        if (view_matches(*view, cls, method_class)) {
             current_view = view;
             return;
         }
     VariableView **place = &hint->views[VIEW_HINT_PLACES - 1];
     for (VariableView *&view : hint->views)
-        if (!view || view->generation != lookup_generation) {
+        if (view->generation != lookup_generation) {
             place = &view;
             break;
         }

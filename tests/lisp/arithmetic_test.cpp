@@ -250,5 +250,99 @@ TEST_F(ArithmeticTest, EvaluatedCallsAllocateOnlyTheirResult) {
     }
 }
 
+// Calls of + - * / rem nested in a call of these or of a comparison, whose
+// operands are integers, variables and again such calls, give the values
+// and faults they always gave: faults are reported with the inner call's
+// form, and the operands are read in order, after the forms before them
+// have run.
+TEST_F(ArithmeticTest, NestedCalls) {
+    // clang-format off
+    const ArithCase cases[] = {
+        // Every inner step wraps at the 16-bit edges.
+        {"(+ (+ 32767 1) 0)",                 "-32768"},
+        {"(rem (+ 32767 1) 7)",               "-1"},
+        {"(- (- -32768 1) -1)",               "-32768"},
+        {"(* (+ 255 1) (+ 255 1))",           "0"},
+        {"(+ (* 200 200) 1 (- 32767 -1))",    "7233"},
+        {"(/ (- -32768 0) (- 0 1))",          "-32768"},
+        {"(rem (* -32768 -1) (+ -2 1))",      "0"},
+        {"(+ (+ (+ (+ (+ 32767 1) 1) 1) 1) 1)", "-32764"},
+        {"(setq a 32767 b -32768) (- (+ a 1) (- b 1))", "1"},
+        {"(< (+ a 1) 0)",                     "t"},
+        {"(= (* 256 256) (- a a))",           "t"},
+        {"(>= (rem (+ a 2) 10) (- 1))",       "nil"},
+        // Faults inside the nested call: the inner call's form is reported.
+        {"(rem (+ 1 'x) 7)",                  "error: bad argument type - (+ 1 (quote x))"},
+        {"(+ (rem 5 0) 1)",                   "error: division by zero - (rem 5 0)"},
+        {"(+ 1 (* 2 (/ 7 (- 3 3))))",         "error: division by zero - (/ 7 (- 3 3))"},
+        {"(+ (+ nope 1) 2)",                  "error: unbound variable - nope"},
+        {"(< (- 1 nil) 2)",                   "error: bad argument type - (- 1 nil)"},
+        {"(+ (- 1 :k) 2)",                    "error: too few arguments - (- 1 :k)"},
+        {"(* (+ 1 2 3 :k) 2)",                "error: too few arguments - (+ 1 2 3 :k)"},
+        {"(+ (+) 1)",                         "error: too few arguments - (+)"},
+        // Such a call with one argument, or four, is an ordinary call.
+        {"(+ (- 5) (+ 1 2 3 4) (1+ 1))",      "7"},
+        // Operands read after a sibling's form has rebound them, and before.
+        {"(setq c 1) (+ (progn (setq c 10) 0) (+ c 1))", "11"},
+        {"(setq c 1) (+ (+ c 1) (progn (setq c 100) 0))", "2"},
+        {"(setq c 1) (+ (+ c 1) (setq c 5) (+ c 1))",     "13"},
+        {"(setq c 1) (< (+ c 1) (progn (setq c 7) c))",    "t"},
+        // A form that failed once is still computed rightly afterwards.
+        {"(defun f () (rem (+ d 1) 5)) (setq d 'q) (f)", "error: bad argument type - (+ d 1)"},
+        {"(setq d 8) (f)",                    "4"},
+        // Results are fresh nodes, told apart by eq.
+        {"(setq e 3) (eq (+ (+ e 1) 0) (+ (+ e 1) 0))", "nil"},
+        {"(let ((r (rem (+ e 1) 7))) (eq r r))", "t"},
+        // A collection while an operand computed in place waits, in a call
+        // whose form loses its last form meanwhile, and while it is in the
+        // argument list of a call whose form gained forms.
+        {"(+ (+ 1 2) (progn (gc) 4))",        "7"},
+        {"(- (* 2 3) (progn (gc) 1) (+ 1 1))", "3"},
+        {"(setq g '(+ (+ 1 2) (progn (rplacd (cddr g) (list '(progn (gc) 5))) 1))) (eval g)",
+         "9"},
+        {"(setq g '(* (- 5 2) (progn (rplacd (cdr g) nil) (gc) 2))) (eval g)",
+         "6"},
+        {"(setq g '(- (- 5 2) (progn (rplacd (cddr g) (list 1 '(progn (gc) 4))) 2))) (eval g)",
+         "-4"},
+        {"(setq g '(- (- 5 2) (progn (rplacd (cddr g) (list 1 '(+ 1 (gc)))) 2))) (eval g)",
+         "error: bad argument type - (+ 1 (gc))"},
+    };
+    // clang-format on
+    for (const ArithCase &c : cases)
+        EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
+}
+
+// A hook sees every form of a nested call, and the nested call's value is
+// the same.
+TEST_F(ArithmeticTest, NestedCallsUnderTheHook) {
+    eval_text("(setq seen nil)");
+    eval_text("(defun h (form) (setq seen (cons form seen)) (evalhook form h nil))");
+    EXPECT_EQ(eval_text("(evalhook '(rem (+ 1 (* 2 3)) 4) h nil)"), "3");
+    EXPECT_EQ(eval_text("(reverse seen)"), "(rem (+ 1 (* 2 3)) + 1 (* 2 3) * 2 3 4)");
+    EXPECT_EQ(eval_text("(setq seen nil x 5) (let ((*evalhook* h)) (rem (- x 1) 3))"), "1");
+    EXPECT_EQ(eval_text("(reverse seen)"), "((rem (- x 1) 3) rem (- x 1) - x 1 3)");
+}
+
+// A call of two arguments whose first is a nested call of folds whose
+// operands run nothing takes no node for the nested calls: the outer call's
+// result is the only one.
+TEST_F(ArithmeticTest, NestedCallsAllocateOnlyTheOuterResult) {
+    without_stress();
+    eval_text("(setq n 40)");
+    for (const char *text :
+         {"(rem (+ n 1) 7)", "(+ (* n 2) (- n 1 1))", "(- (+ (* n n) 1) (rem n 3))",
+          "(/ (+ 1 (- n 38) 2) (* 2 (+ 1 (+ 1 1))))"}) {
+        keep[0].value = read_text(text);
+        long before = free_count;
+        keep[1].value = evaluate(keep[0].value);
+        EXPECT_EQ(free_count, before - 1) << text;
+        EXPECT_TRUE(is_int(keep[1].value)) << text;
+    }
+    keep[0].value = read_text("(< (+ n 1) (* n 2))");
+    long before = free_count;
+    EXPECT_EQ(evaluate(keep[0].value), true_symbol);
+    EXPECT_EQ(free_count, before);
+}
+
 } // namespace
 } // namespace orvel

@@ -176,6 +176,11 @@ TEST_F(ObjectsTest, SendsAndVariablesTable) {
  // Object's own variables and methods, which a walk reaching it reads in place.
         {"(setq k 'global) (Object 'cvars '(k)) (A 'answer 'setk '(v) '((setq k v))) (a 'setk 3)"
          "(Object 'answer 'getk '() '(k)) (list (a 'getk) k)",                   "(3 global)"                                                      },
+ // Inside a method a symbol in a function position is looked up among
+  // the method's variables first, and an unbound one is reported as ever.
+        {"(setq x '(lambda (n) (list 'global n))) (a 'setx '(lambda (n) (* n 10)))"
+         "(A 'answer 'callx '() '((x 4))) (list (a 'callx) (x 4))",              "(40 (global 4))"                                                 },
+        {"(A 'answer 'bad '() '((nosuch 1))) (a 'bad)",                                   "error: unbound variable - nosuch"                                },
         {"(a 'frob)",                                                                     "error: no method for this message - (a (quote frob))"            },
         {"(a 5)",                                                                         "error: bad argument type - (a 5)"                                },
         {"(a)",                                                                           "error: too few arguments - (a)"                                  },
@@ -227,6 +232,13 @@ TEST_F(ObjectsTest, MethodFormalsTable) {
          "(setq b (B 'new)) (b 'setx 3) (b 'getx)",             "(3 3)"                                           },
         {"(A 'answer 'out '(p q) '((throw 'done (list p q))))"
          "(list (catch 'done (a 'out 1 2)) (a 'getx))",         "((1 2) nil)"                                     },
+ // Plain methods, and sendsupers reaching them, deep enough to grow the
+  // binding stack while they bind self and msgclass.
+        {"(setq n 0) (A 'answer 'deep '() '((if (< (setq n (1+ n)) 400) (self 'deep) n)))"
+         "(a 'deep)",                                           "400"                                             },
+        {"(setq n 0) (A 'answer 'deep '() '((if (< (setq n (1+ n)) 400) (self 'deep) n)))"
+         "(setq B (Class 'new A)) (B 'answer 'deep '() '((self 'sendsuper 'deep)))"
+         "((B 'new) 'deep)",                                    "400"                                             },
         {"(A 'answer 'me '(self) '(self)) (a 'me 1)",
          "error: bad formal argument list - (a (quote me) 1)"                                                              },
         {"(A 'answer 'me '(&optional self) '(self)) (a 'me)",
