@@ -118,18 +118,6 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
         set_symbol_value(slot->car->car, slot->car->cdr);
 }
 
-// evaluate for a LIST form: evaluate_form takes it straight unless the
-// attention word asks for the hook or an interrupt (a method's variables
-// change nothing for such a form).  (The fuzz build counts every evaluation
-// in evaluate, so there it goes there.)
-[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
-#ifndef ORVEL_FUZZ
-    if (evaluation_attention != ATTENTION_FULL) [[likely]]
-        return evaluate_form(form);
-#endif
-    return evaluate(form);
-}
-
 // Runs a prog-style body under a go/return context, once per turn of a loop:
 // next_turn is called after each turn that ends normally and returns false
 // when the loop is over.  True when a return ended it, with the returned
