@@ -386,8 +386,9 @@ inline Node *int_operand(Node *form, Node &held) {
 // the first value is kept in the protected slot first while the second is
 // evaluated, and the cons of the second form in forms (the form may cut it
 // from the list: its cdr is read once the form has run).  An integer
-// operation whose first form is a cons worth a try goes on out of line,
-// where its forms may be computed in place.  A first form that is a cons of
+// operation whose first form is a cons worth a try goes on out of line:
+// int_operation_in_place finishes the call when both forms are computed in
+// place, and call_int_operation_2 does the rest.  A first form that is a cons of
 // any other call is flagged LIST_NOT_IN_PLACE the first time, so that later
 // the test costs one look at the flag.  (The fuzz build counts each
 // evaluation against its step budget, so there every form is evaluated.)
