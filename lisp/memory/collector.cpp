@@ -423,27 +423,46 @@ static constexpr std::array<bool, 256> holds_outside = [] {
 // Rebuilds the free list from every unmarked node, segment by segment from
 // the newest and upwards through each: the last free node of the oldest
 // segment ends at its head.  Marked nodes only lose their flag bits.
+// A segment is mostly garbage after a small program's collection, so the
+// loop counts the marked nodes, the fewer, and the freed ones follow from
+// the segment's size.  The zero that clears a free node's head and left
+// cell (tag FREE, gc_bits, its flag byte and the name prefix, and NIL) is
+// held in one register for the whole sweep: written as a plain clear, it
+// is made afresh for every node.
 static void sweep_segments() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    using ClearWords = long long [[gnu::vector_size(16), gnu::aligned(8)]];
+    static_assert(sizeof(ClearWords) == offsetof(Node, right), "head and left cell");
+    ClearWords zero = {0, 0};
+    asm("" : "+x"(zero)); // opaque, so it stays in its register
+    auto clear_head = [&zero](Node *node) {
+        std::memcpy(static_cast<void *>(node), &zero, sizeof zero);
+    };
+#else
+    auto clear_head = [](Node *node) {
+        std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
+    };
+#endif
     Node *list = nullptr;
     long freed = 0;
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);
         Node *const end = node + segment->node_count;
+        long marked = 0;
 #pragma GCC unroll 4
         for (; node != end; ++node) {
             if (node->gc_bits & GC_MARK) {
                 node->gc_bits = 0;
+                ++marked;
                 continue;
             }
             if (holds_outside[node->tag]) [[unlikely]]
                 release_dead_node(node);
-            // A free node's head (tag FREE, gc_bits, its flag byte and the
-            // name prefix) and its left cell (NIL) are all zero.
-            std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
+            clear_head(node);
             node->right = list;
             list = node;
-            ++freed;
         }
+        freed += segment->node_count - marked;
     }
     free_list = list;
     free_count = freed;

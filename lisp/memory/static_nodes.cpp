@@ -128,20 +128,32 @@ static void reset_static_copy() {
     heap_holder_count = 0;
 }
 
+// The part of the area from a block on is compared in one call; where it
+// differs, the first block that does is found and examined, and the part
+// after it is compared in one call again.  A program that stores into the
+// area between collections mostly changes one or two blocks, so the blocks
+// after the last of them take one call, not one each.
 static void update_heap_holders() {
     if (!static_nodes || static_node_top == 0)
         return;
     auto bytes = [](long nodes) { return static_cast<std::size_t>(nodes) * sizeof(Node); };
-    if (std::memcmp(static_copy, static_nodes, bytes(static_node_top)) == 0)
-        return;
-    for (long from = 0; from < static_node_top; from += STATIC_BLOCK_NODES) {
-        long to = from + STATIC_BLOCK_NODES < static_node_top ? from + STATIC_BLOCK_NODES
-                                                              : static_node_top;
-        if (std::memcmp(&static_copy[from], &static_nodes[from], bytes(to - from)) == 0)
-            continue;
-        for (long i = from; i < to; ++i)
-            if (std::memcmp(&static_copy[i], &static_nodes[i], sizeof(Node)) != 0)
-                examine_static_node(i);
+    long from = 0;
+    while (from < static_node_top && std::memcmp(&static_copy[from], &static_nodes[from],
+                                                 bytes(static_node_top - from)) != 0) {
+        // Some block from here on differs.
+        for (;;) {
+            long to = from + STATIC_BLOCK_NODES < static_node_top ? from + STATIC_BLOCK_NODES
+                                                                  : static_node_top;
+            if (std::memcmp(&static_copy[from], &static_nodes[from], bytes(to - from)) == 0) {
+                from = to;
+                continue;
+            }
+            for (long i = from; i < to; ++i)
+                if (std::memcmp(&static_copy[i], &static_nodes[i], sizeof(Node)) != 0)
+                    examine_static_node(i);
+            from = to;
+            break;
+        }
     }
 }
 
