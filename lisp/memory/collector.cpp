@@ -420,17 +420,16 @@ static constexpr std::array<bool, 256> holds_outside = [] {
         file_output_lost = true;
 }
 
-// Rebuilds the free list from every unmarked node, segment by segment from
-// the newest and upwards through each: the last free node of the oldest
-// segment ends at its head.  Marked nodes only lose their flag bits.
-// A segment is mostly garbage after a small program's collection, so the
-// loop counts the marked nodes, the fewer, and the freed ones follow from
-// the segment's size.  The zero that clears a free node's head and left
-// cell (tag FREE, gc_bits, its flag byte and the name prefix, and NIL) is
-// held in one register for the whole sweep: written as a plain clear, it
-// is made afresh for every node.
-static void sweep_segments() {
+// Sweeps every segment onto the free list and returns how many nodes it
+// freed.  Counting costs an instruction for each node it counts, so the
+// loop counts the nodes of the kind it expects fewer of, marked
+// (CountMarked) or freed, and the other follows from each segment's size.
+template <bool CountMarked>
+static long sweep_all_segments() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // The zero that clears a free node's head and left cell is held in one
+    // register for the whole sweep: written as a plain clear, it is made
+    // afresh for every node.
     using ClearWords = long long [[gnu::vector_size(16), gnu::aligned(8)]];
     static_assert(sizeof(ClearWords) == offsetof(Node, right), "head and left cell");
     ClearWords zero = {0, 0};
@@ -448,24 +447,45 @@ static void sweep_segments() {
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);
         Node *const end = node + segment->node_count;
-        long marked = 0;
+        long counted = 0;
 #pragma GCC unroll 4
         for (; node != end; ++node) {
             if (node->gc_bits & GC_MARK) {
                 node->gc_bits = 0;
-                ++marked;
+                if constexpr (CountMarked)
+                    ++counted;
                 continue;
             }
             if (holds_outside[node->tag]) [[unlikely]]
                 release_dead_node(node);
+            // A free node's head (tag FREE, gc_bits, its flag byte and the
+            // name prefix) and its left cell (NIL) are all zero.
             clear_head(node);
             node->right = list;
             list = node;
+            if constexpr (!CountMarked)
+                ++counted;
         }
-        freed += segment->node_count - marked;
+        freed += CountMarked ? segment->node_count - counted : counted;
     }
     free_list = list;
+    return freed;
+}
+
+// Whether the last sweep freed more than two fifths of the heap: the next
+// is likely to as well (a small program's heap is mostly garbage, a large
+// live structure's mostly marked).  A marked node is counted more cheaply
+// than a freed one, so counting the marked ones pays from about two
+// fifths freed on (measured).  Only the sweep's speed depends on it.
+static bool sweep_expects_garbage = true;
+
+// Rebuilds the free list from every unmarked node, segment by segment from
+// the newest and upwards through each: the last free node of the oldest
+// segment ends at its head.  Marked nodes only lose their flag bits.
+static void sweep_segments() {
+    long freed = sweep_expects_garbage ? sweep_all_segments<true>() : sweep_all_segments<false>();
     free_count = freed;
+    sweep_expects_garbage = freed * 5 > node_count * 2;
 }
 
 void collect_garbage() {
