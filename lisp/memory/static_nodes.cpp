@@ -15,6 +15,7 @@ long static_node_top = 0;
 bool static_nodes_filling = false;
 long static_file_nodes_from = 0;
 long static_file_nodes_to = 0;
+bool static_area_by_vectors = true;
 
 static void reset_static_copy(); // see mark_static_nodes
 
@@ -220,7 +221,7 @@ static void update_heap_holders() {
     if (!static_nodes || static_node_top == 0)
         return;
 #if defined(__GNUC__) && defined(__x86_64__)
-    if (area_vectors_supported()) {
+    if (static_area_by_vectors && area_vectors_supported()) {
         compare_area_by_vectors();
         return;
     }
