@@ -185,13 +185,33 @@ inline bool bind_plain_formals(Node *formals, Node *args) {
 
 // A closure's body forms, run once its formals are bound (body is the
 // caller's protected slot for the forms still to run); the value of the
-// last, and the binding group closed.
-[[gnu::always_inline]] inline Node *run_body(Node *definition, Node *&body, long outer_pending,
-                                             long mark) {
-    body = definition->cdr;
+// last.  A body of one form, the usual one, needs nothing of the body list
+// while the form runs (the loop would leave body empty by then): the form is
+// evaluated straight, and body is left as it was.
+[[gnu::always_inline]] inline Node *run_body_forms(Node *definition, Node *&body) {
+    Node *forms = definition->cdr;
+    if (is_cons(forms) && !forms->cdr) [[likely]] {
+        // A LIST form that needs no attention goes to evaluate_form from
+        // here; a keyword is a fault the loop reports.
+        Node *form = forms->car;
+#ifndef ORVEL_FUZZ
+        if (is_cons(form) && evaluation_attention != ATTENTION_FULL) [[likely]]
+            return evaluate_form(form);
+#endif
+        if (!is_keyword(form))
+            return evaluate(form);
+    }
     Node *result = nullptr;
+    body = forms;
     while (body)
         result = eval_next_arg(&body);
+    return result;
+}
+
+// The same with the binding group closed afterwards.
+[[gnu::always_inline]] inline Node *run_body(Node *definition, Node *&body, long outer_pending,
+                                             long mark) {
+    Node *result = run_body_forms(definition, body);
     close_binding_group(outer_pending, mark);
     return result;
 }
@@ -270,7 +290,9 @@ inline Node *call_fixed_1(Node *&function, Node *&forms) {
 // while a slot or a list cell of the call holds it.  The fixed entries and
 // list handlers of those built-ins only read an integer argument of a call
 // of two or three, never keep or return it, and report nothing of it (it is
-// an integer, and a zero divisor is reported without its node).
+// an integer, and a zero divisor is reported without its node).  The fuzz
+// build counts every evaluation, so it has none of this.
+#ifndef ORVEL_FUZZ
 
 // Whether form may be such a call: a cons whose function position is a
 // symbol whose value is flagged SUBR_INT_OPERATION.  Compiled into the
@@ -348,6 +370,7 @@ inline Node *int_operand(Node *form, Node &held) {
     TraceFrame &frame = trace_stack[depth];
     return run_int_operation_2(fn, frame.args, frame.value);
 }
+#endif
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2;
 // the first value is kept in the protected slot first while the second is
@@ -521,10 +544,12 @@ inline bool is_marker_symbol(const Node *symbol) {
 // The finding recorded in a cons of formals (see LIST_PLAIN_FORMALS): the
 // epoch above the length of the list from that cons, at most
 // PLAIN_FORMALS_MAX, in the low PLAIN_FORMALS_LENGTH_BITS bits.  The stamp of
-// a recorded epoch (from 1 on) is never that of epoch 0.
+// a recorded epoch (from 1 on) is never that of epoch 0.  The length is
+// added, which is the same as setting those bits (it is below them) and
+// folds into the count's computation.
 inline std::uint32_t plain_formals_stamp(std::uint32_t epoch, int length) {
     static_assert(PLAIN_FORMALS_MAX < (1 << PLAIN_FORMALS_LENGTH_BITS));
-    return epoch << PLAIN_FORMALS_LENGTH_BITS | static_cast<std::uint32_t>(length);
+    return (epoch << PLAIN_FORMALS_LENGTH_BITS) + static_cast<std::uint32_t>(length);
 }
 
 // Whether formals, a cons, were found the usual ones, exactly count of them,
@@ -569,6 +594,28 @@ inline bool formals_known_plain(const Node *formals, int count) {
     if (formals)
         remember_plain_formals(formals, count);
     return true;
+}
+
+// Formals known the usual ones (see formals_known_plain): waiting values
+// in the pending entries from base on take effect in order, each entry
+// taking its formal, and the formal after them is bound to last in the
+// entry above them, which becomes the stack's top; the binding stack is then
+// as bind_plain_symbols would leave it.
+[[gnu::always_inline]] inline void commit_known_plain_formals(Node *formals, long base, int waiting,
+                                                              Node *last) {
+    Binding *entry = binding_stack + base;
+    Node *f = formals;
+    for (int i = 0; i < waiting; ++i, f = f->cdr) {
+        Node *symbol = f->car;
+        Node *value = entry[i].value;
+        entry[i] = Binding{symbol, symbol->value, false};
+        set_symbol_value(symbol, value);
+    }
+    Node *symbol = f->car;
+    entry[waiting] = Binding{symbol, symbol->value, false};
+    set_symbol_value(symbol, last);
+    binding_top = base + waiting + 1;
+    pending_base = binding_top; // as commit_pending leaves it
 }
 
 // count values wait in the pending entries from base on.  When formals are
@@ -628,10 +675,11 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
 // PLAIN_FORMALS_MAX entries (binding_room_limit) is made sure of first, so
 // no entry is pushed onto a stack that must grow (a stack without that room
 // takes the list path, which grows it where it always did).  Once every
-// form has run, the usual formals take the entries; any other formals, a
-// definition that is no lambda's, or more forms than PLAIN_FORMALS_MAX, go
-// the list's way with the values computed so far, which reports every fault
-// as it always has.
+// form has run, the usual formals take the entries, and formals known to be
+// the usual ones take the last value straight, without an entry of its own
+// first; any other formals, a definition that is no lambda's, or more forms
+// than PLAIN_FORMALS_MAX, go the list's way with the values computed so far,
+// which reports every fault as it always has.
 // body is the caller's protected slot for the body forms still to run.
 [[gnu::noinline]] Node *call_lambda(Node *fn, Node *&args, Node *&body) {
     static_assert(PLAIN_FORMALS_MAX <= BINDING_GROUP_ROOM);
@@ -639,25 +687,67 @@ inline bool commit_plain_formals(Node *formals, long base, int count) {
         return call_lambda_with_list(fn, args, body);
     long outer_pending;
     long mark = open_binding_group(outer_pending);
-    int count = 0;
     Node *p = args;
-    // args holds the cons whose form runs (the form may cut it from the
-    // list: its cdr is read once the form has run).
-    for (; p; p = p->cdr) {
+    Node *definition;
+    if (p) {
         if (p->tag != LIST)
             lisp_error("bad argument list");
-        if (count == PLAIN_FORMALS_MAX)
-            break;
-        args = p;
-        Node *value = evaluate(p->car);
-        binding_stack[binding_top++] = Binding{nullptr, value, true};
-        ++count;
+        // args holds the cons whose form runs (the form may cut it from the
+        // list: its cdr is read once the form has run).  A value waits in an
+        // entry once the next form is seen, so the entries above mark count
+        // every value but the last, which is held here while the formals are
+        // checked (that neither allocates nor runs code).
+        Node *last;
+        for (;;) {
+            args = p;
+            last = evaluate(p->car);
+            p = p->cdr;
+            if (!p)
+                break;
+            long top = binding_top;
+            binding_stack[top] = Binding{nullptr, last, true};
+            binding_top = ++top;
+            if (p->tag != LIST)
+                lisp_error("bad argument list");
+            if (top - mark == PLAIN_FORMALS_MAX)
+                return finish_lambda_with_list(fn, args, body, mark, PLAIN_FORMALS_MAX, p,
+                                               outer_pending);
+        }
+        int waiting = static_cast<int>(binding_top - mark);
+        definition = fn->cdr;
+        if (is_cons(definition)) {
+            Node *formals = definition->car;
+            if (is_cons(formals) && formals_known_plain(formals, waiting + 1)) {
+                // The waiting entries take their formals as they take effect,
+                // then the last formal is bound to the last value.
+                commit_known_plain_formals(formals, mark, waiting, last);
+                Node *result = run_body_forms(definition, body);
+                // A body that ends normally leaves the stack as it found it,
+                // the group's entries on top, all in effect: they are undone
+                // straight, newest first.  Anything else takes the general way.
+                long top = binding_top;
+                if (top == mark + waiting + 1) [[likely]] {
+                    const Binding *entry = binding_stack + top;
+                    do {
+                        --entry;
+                        set_symbol_value(entry->symbol, entry->value);
+                    } while (--top > mark);
+                    binding_top = mark;
+                    pending_base = outer_pending;
+                } else {
+                    close_binding_group(outer_pending, mark);
+                }
+                return result;
+            }
+        }
+        binding_stack[binding_top++] = Binding{nullptr, last, true};
     }
-    Node *definition = fn->cdr;
-    if (!p && is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
+    int count = static_cast<int>(binding_top - mark);
+    definition = fn->cdr;
+    if (is_cons(definition) && commit_plain_formals(definition->car, mark, count)) {
         return run_body(definition, body, outer_pending, mark);
     }
-    return finish_lambda_with_list(fn, args, body, mark, count, p, outer_pending);
+    return finish_lambda_with_list(fn, args, body, mark, count, nullptr, outer_pending);
 }
 
 // The rarer functions: a macro, an object, and the faults.

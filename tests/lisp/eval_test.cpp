@@ -124,6 +124,9 @@ TEST_F(EvalTest, PlainFormalsTable) {
         {"(setq f '(lambda (a b) b)) (f 1)",                                        "error: too few arguments - (f 1)"         },
         {"(setq f '(lambda (a) a)) (f 1 2)",                                        "error: too many arguments - (f 1 2)"      },
         {"(setq a 5) (setq f '(lambda (a) (car a))) (errset (f 1) nil) a",          "5"                                        },
+        {"(setq f '(lambda (a) :k)) (f 1)",                                         "error: too few arguments - (f 1)"         },
+        {"(setq f '(lambda (a) a . 3)) (f 4)",                                      "error: too few arguments - (f 4)"         },
+        {"(setq f '(lambda (a) (setq a (+ a 1)) (* a 10))) (f 4)",                  "50"                                       },
     };
     for (const EvalCase &c : cases)
         EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
@@ -148,6 +151,12 @@ TEST_F(EvalTest, LambdaArgumentsWaitForTheLastValue) {
         {"(setq n 0) (setq f '(lambda (a a) a)) (errset (f (setq n 1) (setq n 2)) nil) n",               "2"},
         {"(setq n 0) (setq f '(lambda (a b) a)) (errset (f (setq n 1) . 2) nil) n",                      "1"},
         {"(defun f (a b) a) (f 1 . 2)",                                                                  "error: bad argument list - (f 1 . 2)"},
+        {"(setq g '(lambda (x y) (list 'g x y))) (g 0 0) (setq f '(lambda (a b) (list a b))) (f 1 2) (f 1 (progn (rplacd f (cdr g)) 2))",
+         "(g 1 2)"},
+        {"(setq g '(lambda (x) x)) (g 0) (setq f '(lambda (a b) (list a b))) (f 1 2) (f 1 (progn (rplacd f (cdr g)) 2))",
+         "error: too many arguments - (f 1 (progn (rplacd f (cdr g)) 2))"},
+        {"(setq f '(lambda (a b c) (list a b c))) (f 1 2 3) (f 1 2 (progn (rplaca (cddr (cadr f)) 'a) 3))",
+         "error: bad formal argument list - (f 1 2 (progn (rplaca (cddr (cadr f)) (quote a)) 3))"},
         {"(defun g (a &rest r) (list a r)) (g 1 2 3 4 5 6 7 8 (progn (gc) 9) 10)",                       "(1 (2 3 4 5 6 7 8 9 10))"},
         {"(defun g (a b c d e f g h i) (list a i)) (g 1 2 3 4 5 6 7 8 9 . 10)",                          "error: bad argument list - (g 1 2 3 4 5 6 7 8 9 . 10)"},
         {"(defun h (&a &b) (list &b &a)) (h 1 2)",                                                         "(2 1)"},
