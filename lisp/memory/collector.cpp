@@ -470,7 +470,7 @@ static SweepMode sweep_mode_for(long freed, long nodes) {
 template <SweepMode Mode>
 static long sweep_all_segments() {
     constexpr bool count_marked = Mode != SWEEP_MOSTLY_LIVE;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__SSE2__)
     // The zero that clears a free node's head and left cell is held in one
     // register for the whole sweep: written as a plain clear, it is made
     // afresh for every node.
