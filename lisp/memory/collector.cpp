@@ -474,7 +474,7 @@ static long sweep_all_segments() {
     // The zero that clears a free node's head and left cell is held in one
     // register for the whole sweep: written as a plain clear, it is made
     // afresh for every node.
-    using ClearWords = long long [[gnu::vector_size(16), gnu::aligned(8)]];
+    using ClearWords [[gnu::vector_size(16)]] = long long;
     static_assert(sizeof(ClearWords) == offsetof(Node, right), "head and left cell");
     ClearWords zero = {0, 0};
     asm("" : "+x"(zero)); // opaque, so it stays in its register
