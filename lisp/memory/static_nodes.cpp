@@ -2,9 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "memory/memory.h"
 
@@ -15,7 +12,6 @@ long static_node_top = 0;
 bool static_nodes_filling = false;
 long static_file_nodes_from = 0;
 long static_file_nodes_to = 0;
-bool static_area_by_vectors = true;
 
 static void reset_static_copy(); // see mark_static_nodes
 
@@ -167,65 +163,13 @@ static void compare_area_by_calls() {
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-// Where the processor has 32-byte integer vectors, every block is compared
-// in one pass without a call: the differences of its 32-byte pieces are
-// gathered into one vector and tested once, about three instructions a
-// piece where a library compare takes four or more, with no second pass
-// over the area when a block differs.
-static constexpr std::size_t AREA_PIECE_BYTES = 32;
-static_assert(STATIC_BLOCK_NODES * sizeof(Node) % AREA_PIECE_BYTES == 0,
-              "a full block is a whole number of pieces");
-
-// The bits in which a piece of the area differs from its copy.
-[[gnu::target("avx2"), gnu::always_inline]] static inline __m256i
-area_piece_difference(const char *copy, const char *area, std::size_t at) {
-    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(copy + at)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(area + at)));
-}
-
-[[gnu::target("avx2")]] static void compare_area_by_vectors() {
-    for (long from = 0; from < static_node_top; from += STATIC_BLOCK_NODES) {
-        auto *copy = reinterpret_cast<const char *>(&static_copy[from]);
-        auto *area = reinterpret_cast<const char *>(&static_nodes[from]);
-        __m256i differ = _mm256_setzero_si256();
-        bool differs;
-        if (from + STATIC_BLOCK_NODES <= static_node_top) {
-            constexpr std::size_t pieces = STATIC_BLOCK_NODES * sizeof(Node) / AREA_PIECE_BYTES;
-#pragma GCC unroll 24
-            for (std::size_t k = 0; k < pieces; ++k)
-                differ = _mm256_or_si256(differ,
-                                         area_piece_difference(copy, area, k * AREA_PIECE_BYTES));
-            differs = !_mm256_testz_si256(differ, differ);
-        } else { // the last block, shorter
-            std::size_t bytes = area_bytes(static_node_top - from), at = 0;
-            for (; at + AREA_PIECE_BYTES <= bytes; at += AREA_PIECE_BYTES)
-                differ = _mm256_or_si256(differ, area_piece_difference(copy, area, at));
-            differs = !_mm256_testz_si256(differ, differ) ||
-                      std::memcmp(copy + at, area + at, bytes - at) != 0;
-        }
-        if (differs) [[unlikely]]
-            examine_block(from, from + STATIC_BLOCK_NODES < static_node_top
-                                    ? from + STATIC_BLOCK_NODES
-                                    : static_node_top);
-    }
-}
-
-static bool area_vectors_supported() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-#endif
 
 static void update_heap_holders() {
     if (!static_nodes || static_node_top == 0)
         return;
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (static_area_by_vectors && area_vectors_supported()) {
-        compare_area_by_vectors();
-        return;
-    }
-#endif
+    // A compare by 32-byte vectors without calls takes fewer instructions
+    // but made fib's and strings' runs 1% to 3% slower in cycles: the
+    // library's compare is kept.
     compare_area_by_calls();
 }
 

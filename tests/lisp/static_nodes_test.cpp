@@ -140,8 +140,8 @@ TEST_F(StaticNodesTest, EveryStoreIntoTheAreaKeepsItsHeapDataAlive) {
 // A store is found wherever it lies in the area: in its first node, on
 // either side of a boundary between two blocks of the compare, in the
 // area's last symbol (in its last, shorter block), and in several blocks
-// at once; by the vector compare and by the library compare alike.
-TEST_F(StaticNodesTest, StoresAnywhereInTheAreaAreFoundByEitherCompare) {
+// at once.
+TEST_F(StaticNodesTest, StoresAnywhereInTheAreaAreFound) {
     if (gc_stress_active)
         without_stress();
     // The symbols of the area at the positions wanted: the first, the last,
@@ -158,32 +158,27 @@ TEST_F(StaticNodesTest, StoresAnywhereInTheAreaAreFoundByEitherCompare) {
     ASSERT_GE(last, 0);
     holders.push_back(&static_nodes[last]);
     ASSERT_GE(holders.size(), 4u);
-    for (bool vectors : {true, false}) {
-        SCOPED_TRACE(vectors ? "vectors" : "library compares");
-        static_area_by_vectors = vectors;
-        for (Node *holder : holders) {
-            SCOPED_TRACE(holder - static_nodes);
-            Node *saved = holder->value;
-            holder->value = heap_list();
-            churn();
-            EXPECT_TRUE(is_heap_list(holder->value));
-            holder->value = saved;
-        }
-        // All at once, in several blocks, then given back between collections.
-        std::vector<Node *> saved;
-        for (Node *holder : holders) {
-            saved.push_back(holder->value);
-            holder->value = heap_list();
-        }
+    for (Node *holder : holders) {
+        SCOPED_TRACE(holder - static_nodes);
+        Node *saved = holder->value;
+        holder->value = heap_list();
         churn();
-        for (Node *holder : holders)
-            EXPECT_TRUE(is_heap_list(holder->value));
-        for (std::size_t k = 0; k < holders.size(); ++k)
-            holders[k]->value = saved[k];
-        churn();
-        EXPECT_TRUE(verify_heap());
+        EXPECT_TRUE(is_heap_list(holder->value));
+        holder->value = saved;
     }
-    static_area_by_vectors = true;
+    // All at once, in several blocks, then given back between collections.
+    std::vector<Node *> saved;
+    for (Node *holder : holders) {
+        saved.push_back(holder->value);
+        holder->value = heap_list();
+    }
+    churn();
+    for (Node *holder : holders)
+        EXPECT_TRUE(is_heap_list(holder->value));
+    for (std::size_t k = 0; k < holders.size(); ++k)
+        holders[k]->value = saved[k];
+    churn();
+    EXPECT_TRUE(verify_heap());
 }
 
 // A start-up symbol bound as a formal, or set by the program, holds what it
