@@ -233,7 +233,7 @@ inline Node *compare_fixed(Node *a, Node *b, char op) {
     return compare_checked(a, b, op);
 }
 
-// ---- Integer operations computed in place (see pure_int_value) ----------
+// ---- Integer operations computed in place (see int_operation_in_place) --
 
 // The codes of the integer operations (see SUBR_INT_OPERATION): the folds
 // first, up to INT_OPERATION_LAST_FOLD, then the comparisons.
@@ -606,14 +606,6 @@ IntInPlace int_operation_in_place(Node *fn, Node *forms) {
         return int_operation_in_place_nested(fn, forms);
     }
     return finish_int_operation(fn, a, b);
-}
-
-int pure_int_value(Node *form) {
-    int value;
-    if (evaluation_attention || !pure_int_call_here<INT_OPERATION_DEPTH - 1>(form, value))
-        [[unlikely]]
-        return PURE_INT_NONE;
-    return value;
 }
 
 } // namespace orvel

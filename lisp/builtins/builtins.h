@@ -50,18 +50,16 @@ void init_symbol_builtins();
 // handler computes (a fold of + - * / rem, or a comparison), or 0; kept in
 // the SUBR node (see SUBR_INT_OPERATION in memory.h).
 int int_operation_of(BuiltinHandler handler);
-// The value of form, a LIST, when evaluating it would run nothing but the
-// fixed entries of folds: the attention word is clear and form is a call of
-// a fold with exactly two or three argument forms, each an integer, a
-// symbol whose value is an integer (read as evaluate reads it) or, to a
-// small depth, again such a call, and no step divides by zero.
-// PURE_INT_NONE, with nothing done, for anything else; evaluating form then
-// does what it always did, having read nothing that changed.
-constexpr int PURE_INT_NONE = -65536; // no 16-bit value
-int pure_int_value(Node *form);
+// No 16-bit value: what int_operation_in_place gives as the first value
+// where the first form is not computed in place.
+constexpr int PURE_INT_NONE = -65536;
 // A call of fn, a built-in flagged SUBR_FIXED_2 and SUBR_INT_OPERATION,
-// whose argument forms are forms, the first a cons: its first form
-// computed as pure_int_value computes it and, when that succeeds and the
+// whose argument forms are forms, the first a cons, while the attention
+// word is clear: its first form computed without being evaluated when it is
+// a call of a fold with exactly two or three argument forms, each an
+// integer, a symbol whose value is an integer (read as evaluate reads it)
+// or, to a small depth, again such a call, with no zero divisor; when that
+// succeeds and the
 // call has exactly one more form, that form too (an integer, a symbol whose
 // value is one, or such a call); then the call itself, which for two
 // integers runs nothing but the fixed entry's step: value is the call's

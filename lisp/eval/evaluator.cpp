@@ -281,80 +281,45 @@ inline Node *call_fixed_1(Node *&function, Node *&forms) {
 }
 
 // ---- Integer operations -------------------------------------------------
-// An argument form of a built-in flagged SUBR_INT_OPERATION (+ - * / rem and
-// the comparisons) that is a call of a fold running nothing but fixed
-// entries (see pure_int_value) is computed in place: its value is held in a
-// node of the outer call's native frame instead of a fresh node of its own,
-// and the form is not evaluated.  A held node is marked as the start-up
-// area's nodes are, so the collector never walks into it nor sweeps it
-// while a slot or a list cell of the call holds it.  The fixed entries and
-// list handlers of those built-ins only read an integer argument of a call
-// of two or three, never keep or return it, and report nothing of it (it is
-// an integer, and a zero divisor is reported without its node).  The fuzz
-// build counts every evaluation, so it has none of this.
+// A call of a built-in flagged SUBR_INT_OPERATION (+ - * / rem and the
+// comparisons) whose first argument form is a call of a fold running
+// nothing but fixed entries is tried in place first (see
+// int_operation_in_place): the first form is computed without being
+// evaluated and without a node of its own, and when the second form is an
+// integer or a symbol holding one, the whole call is.  Otherwise the first
+// value computed becomes an INT node as its evaluation would have made it,
+// and the second form is evaluated as usual, with no node held on the
+// native stack (see call_int_operation_2).  The fuzz build counts every
+// evaluation, so it has none of this.
 #ifndef ORVEL_FUZZ
-
-// Whether form may be such a call: a cons whose function position is a
-// symbol whose value is flagged SUBR_INT_OPERATION.  Compiled into the
-// fixed calls' paths, so that any other argument form costs a few tests.
-[[gnu::always_inline]] inline bool may_be_int_operation(const Node *form) {
-    if (!is_cons(form))
-        return false;
-    const Node *head = form->car;
-    if (!head || head->tag != SYM)
-        return false;
-    const Node *fn = head->value;
-    return fn && fn->tag == SUBR && (fn->subr_flags & SUBR_INT_OPERATION);
-}
-
-// held made an integer node of value, marked for good.
-inline Node *hold_int(Node &held, int value) {
-    held.tag = INT;
-    held.gc_bits = GC_MARK;
-    held.subr_flags = 0;
-    held.int_value = static_cast<std::int16_t>(value);
-    held.right = nullptr;
-    return &held;
-}
-
 // Whether form, a cons, is worth a try to compute in place.
 inline bool worth_in_place(const Node *form) {
     return !(form->list_flags & LIST_NOT_IN_PLACE);
 }
 
-// The value of an argument form of an integer operation: computed in place
-// into held, or evaluated.  A cons that cannot be computed in place is
-// flagged so (see LIST_NOT_IN_PLACE), and is not tried again.
-inline Node *int_operand(Node *form, Node &held) {
-    if (is_cons(form) && worth_in_place(form)) {
-        int value = may_be_int_operation(form) ? pure_int_value(form) : PURE_INT_NONE;
-        if (value != PURE_INT_NONE)
-            return hold_int(held, value);
-        form->list_flags |= LIST_NOT_IN_PLACE;
-    }
-    return evaluate(form);
-}
-
-// A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2
-// and SUBR_INT_OPERATION that int_operation_in_place did not finish, whose
-// first form's value it computed in place as first_value, or PURE_INT_NONE
-// (the form is then evaluated, and flagged not to be tried again); the
-// second value is int_operand's, and the slots as in call_fixed_2.
+// The rest of a two-argument call of fn whose forms are in forms, the
+// caller's protected slot, that int_operation_in_place did not finish: the
+// first value it computed (value) becomes a node, and the second form, which
+// it could not compute, is flagged not to be tried again when a cons; or,
+// where it computed none (PURE_INT_NONE), the first form is flagged so and
+// evaluated.  The value is kept in first, and the second form evaluated.
 [[gnu::always_inline]] inline Node *run_int_operation_2(Node *fn, Node *&forms, Node *&first,
-                                                        int first_value) {
-    Node held_a, held_b;
-    if (first_value != PURE_INT_NONE) {
-        first = hold_int(held_a, first_value);
+                                                        int value) {
+    Node *rest = forms->cdr;
+    if (value != PURE_INT_NONE) {
+        if (is_cons(rest) && is_cons(rest->car))
+            rest->car->list_flags |= LIST_NOT_IN_PLACE;
+        first = new_int(value);
     } else {
         Node *form = forms->car;
         form->list_flags |= LIST_NOT_IN_PLACE;
         first = evaluate(form);
+        rest = forms->cdr; // the form may have changed the call
     }
-    Node *rest = forms->cdr;
     if (!is_cons(rest))
         return finish_as_list_call(fn->handler, first, nullptr, nullptr, 1, rest);
     forms = rest;
-    Node *b = int_operand(rest->car, held_b);
+    Node *b = evaluate(rest->car);
     if (rest->cdr)
         return finish_as_list_call(fn->handler, first, b, nullptr, 2, rest->cdr);
     return fn->handler2(first, b);
@@ -362,23 +327,22 @@ inline Node *int_operand(Node *form, Node &held) {
 
 // The same below the trace stack's last level, where the first value is
 // kept in a cell of this call.
-[[gnu::noinline, gnu::cold]] Node *call_int_operation_2_deep(Node *fn, Node *&forms,
-                                                             int first_value) {
+[[gnu::noinline, gnu::cold]] Node *call_int_operation_2_deep(Node *fn, Node *&forms, int value) {
     ProtectCell first;
     ProtectScope scope(first);
-    return run_int_operation_2(fn, forms, first.value, first_value);
+    return run_int_operation_2(fn, forms, first.value, value);
 }
 
-// Such a call of fn whose forms are in forms, the caller's protected slot
-// (see run_form).  Within the trace stack the call's own frame (the
-// innermost one while its forms run, whose args slot forms is) keeps the
-// first value in its value slot, as call_fixed_2 keeps it.
-[[gnu::noinline]] Node *call_int_operation_2(Node *fn, Node *&forms, int first_value) {
+// run_int_operation_2 out of line, so that call_fixed_2 stays small.
+// Within the trace stack the call's own frame (the innermost one while its
+// forms run) keeps the first value in its value slot, as call_fixed_2 keeps
+// it; this frame holds no node, so a recursion through the second form
+// costs little more native stack than through call_fixed_2.
+[[gnu::noinline]] Node *call_int_operation_2(Node *fn, Node *&forms, int value) {
     int depth = trace_top;
     if (depth >= TRACE_STACK_SIZE) [[unlikely]]
-        return call_int_operation_2_deep(fn, forms, first_value);
-    TraceFrame &frame = trace_stack[depth];
-    return run_int_operation_2(fn, frame.args, frame.value, first_value);
+        return call_int_operation_2_deep(fn, forms, value);
+    return run_int_operation_2(fn, forms, trace_stack[depth].value, value);
 }
 #endif
 
@@ -386,11 +350,10 @@ inline Node *int_operand(Node *form, Node &held) {
 // the first value is kept in the protected slot first while the second is
 // evaluated, and the cons of the second form in forms (the form may cut it
 // from the list: its cdr is read once the form has run).  An integer
-// operation whose first form is a cons worth a try goes on out of line:
-// int_operation_in_place finishes the call when both forms are computed in
-// place, and call_int_operation_2 does the rest.  A first form that is a cons of
-// any other call is flagged LIST_NOT_IN_PLACE the first time, so that later
-// the test costs one look at the flag.  (The fuzz build counts each
+// operation whose first form is a cons worth a try is tried in place (see
+// "Integer operations" above).  A first form that is a cons of any other
+// call, or not computed in place, is flagged LIST_NOT_IN_PLACE the first
+// time, so that later the test costs one look at the flag.  (The fuzz build counts each
 // evaluation against its step budget, so there every form is evaluated.)
 inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     Node *form = forms->car;

@@ -65,7 +65,8 @@ enum SubrFlag : std::uint8_t {
     // The fixed entries combine two integers with one operation, whose code
     // (see int_operation_of in builtins.h) the node's name_prefix holds: a
     // call whose operands are all integers read without running anything
-    // may be computed without evaluating them (see pure_int_value).
+    // may be computed without evaluating them (see
+    // int_operation_in_place).
     SUBR_INT_OPERATION = 8,
 };
 // The bits of subr_flags from this one up hold the number, counted from 1,
@@ -98,7 +99,7 @@ enum ListFlag : std::uint8_t {
     // of the list has changed; a freed cons loses the flag in the sweep.
     LIST_PLAIN_FORMALS = 4,
     // A form found not worth computing in place as an argument of an
-    // integer operation (see int_operand in the evaluator): the first
+    // integer operation (see call_fixed_2 in the evaluator): the first
     // argument form of a fixed call of any other built-in, or a form that
     // was no call of folds of integers then.  It is evaluated as usual from
     // then on, without another try.  Only a hint: with or without it a form
