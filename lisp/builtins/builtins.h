@@ -60,6 +60,18 @@ int int_operation_of(BuiltinHandler handler);
 constexpr int PURE_INT_NONE = -65536; // no 16-bit value
 int pure_int_value(Node *form);
 
+// evaluate for a LIST form: evaluate_form takes it straight unless the
+// attention word asks for the hook or an interrupt (a method's variables
+// change nothing for such a form).  (The fuzz build counts every evaluation
+// in evaluate, so there it goes there.)
+[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
+#ifndef ORVEL_FUZZ
+    if (evaluation_attention != ATTENTION_FULL) [[likely]]
+        return evaluate_form(form);
+#endif
+    return evaluate(form);
+}
+
 // A keyword is never positional: it marks where the keyword part of the
 // argument list begins.
 inline Node *next_arg(Node **cursor) {

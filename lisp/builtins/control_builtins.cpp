@@ -118,18 +118,6 @@ void step_do_variables(Node *bindings, bool parallel, DoStepCells &waiting) {
         set_symbol_value(slot->car->car, slot->car->cdr);
 }
 
-// evaluate for a LIST form: evaluate_form takes it straight unless the
-// attention word asks for the hook or an interrupt (a method's variables
-// change nothing for such a form).  (The fuzz build counts every evaluation
-// in evaluate, so there it goes there.)
-[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
-#ifndef ORVEL_FUZZ
-    if (evaluation_attention != ATTENTION_FULL) [[likely]]
-        return evaluate_form(form);
-#endif
-    return evaluate(form);
-}
-
 // Runs a prog-style body under a go/return context, once per turn of a loop:
 // next_turn is called after each turn that ends normally and returns false
 // when the loop is over.  True when a return ended it, with the returned
@@ -286,96 +274,6 @@ namespace {
     return result;
 }
 
-// The symbol of a let or let* whose binding list is one binding of the usual
-// shape, (symbol form) with a symbol that is no keyword and a form that is
-// none, or NULL for every other form.  Either mode binds such a list the same
-// way: the form evaluated, then the binding in effect at once.  Nothing that
-// could fail is left to check, so the general walk would find no fault.
-inline Node *single_binding_symbol(Node *args) {
-    if (!is_cons(args))
-        return nullptr;
-    Node *bindings = args->car;
-    if (!is_cons(bindings) || bindings->cdr)
-        return nullptr;
-    Node *element = bindings->car;
-    if (!is_cons(element) || !is_cons(element->cdr) || is_keyword(element->cdr->car))
-        return nullptr;
-    Node *symbol = element->car;
-    if (!is_symbol(symbol) || is_keyword(symbol))
-        return nullptr;
-    return symbol;
-}
-
-// The rarer steps of the let below, out of its way so that it saves only
-// the registers its usual path needs: the first binding of a list that
-// gained more while its form ran, then the rest as the general walk binds
-// them; a body of more forms than one, or of a fault; the undoing of more
-// bindings than one (those of such a list).
-[[gnu::noinline]] void bind_first_and_rest(Node *symbol, Node *value, Node *rest, bool parallel) {
-    if (parallel)
-        bind_pending(symbol, value);
-    else
-        bind_value(symbol, value);
-    bind_variable_list(rest, parallel);
-}
-[[gnu::noinline]] Node *eval_body_forms(ProtectCell &body) {
-    return eval_forms(body);
-}
-[[gnu::noinline]] void close_group_out_of_line(long outer_pending, long mark) {
-    close_binding_group(outer_pending, mark);
-}
-
-// Such a let: the group opened as the general walk opens it, and left as its
-// commit leaves it (nothing pending, its base at the top).  The symbol is kept
-// in a cell while the form runs, which may cut the binding off its list, and
-// so is the list's cons: a form that adds bindings behind it leaves them to
-// the general walk, the first binding then made as that walk makes it.
-// (The let form's own trace frame is a collector root too, and the evaluator
-// reads none of its slots once a special form's handler runs; but the frame
-// is the let's own only while the trace stack is shallower than its array,
-// and telling that, with the slots' contents, costs as much as the three
-// cells do, so the cells stay.)
-[[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, Node *symbol_node,
-                                                            bool parallel) {
-    ProtectCell body, cursor, symbol;
-    ProtectScope scope(body, cursor, symbol);
-    body.value = args->cdr;
-    cursor.value = args->car;
-    symbol.value = symbol_node;
-    Node *form = cursor.value->car->cdr->car;
-    long outer;
-    long mark = open_binding_group(outer);
-    Node *value = evaluate(form);
-    if (!cursor.value->cdr) [[likely]] {
-        bind_value(symbol.value, value);
-        pending_base = binding_top;
-    } else {
-        bind_first_and_rest(symbol.value, value, cursor.value->cdr, parallel);
-    }
-    // A body of one form, the usual let, needs nothing of the body list while
-    // the form runs: the form is evaluated straight.
-    Node *result;
-    Node *forms = body.value;
-    if (is_cons(forms) && !forms->cdr && !is_keyword(forms->car)) [[likely]] {
-        body.value = nullptr;
-        result = evaluate(forms->car);
-    } else {
-        result = eval_body_forms(body);
-    }
-    // A body that ends normally leaves the stack as it found it, the one
-    // binding on top, which is undone straight; anything else takes the
-    // general way.
-    if (binding_top == mark + 1) [[likely]] {
-        binding_top = mark;
-        const Binding &binding = binding_stack[mark];
-        set_symbol_value(binding.symbol, binding.value);
-        pending_base = outer;
-    } else {
-        close_group_out_of_line(outer, mark);
-    }
-    return result;
-}
-
 // Every other let and let*, each compiled for its mode, out of the
 // built-ins' way: the one-binding path then saves only the registers it
 // needs itself.
@@ -386,20 +284,177 @@ inline Node *single_binding_symbol(Node *args) {
     return eval_let(args, false);
 }
 
+// A let or let* whose binding list is one binding of the usual shape,
+// (symbol form) with a symbol that is no keyword and a form that is none,
+// runs below; every other form, and a binding stack without the room of a
+// group (BINDING_GROUP_ROOM, so that the two entries below are pushed
+// without growing it), goes to the general walk, which finds any fault and
+// grows the stack where it always did.  Either mode
+// binds such a list the same way: the form evaluated, then the binding in
+// effect at once, so no group is prepared and the base of the enclosing one
+// stays as it is.  While the form runs, two entries are pushed already,
+// pending: a nested group lies above them, nothing counts them as in
+// effect, and a jump out drops them as it drops any pending entry.  The
+// first is the binding, which keeps the symbol and, in place of a value,
+// the body list; the second belongs to no symbol and keeps the binding
+// list's cons, whose cdr tells whether the form added bindings.  All three
+// are read off the form before it runs, which may cut them off it.  The
+// binding then takes effect as bind_value would have made it, the second
+// entry gone, and a body that ends normally leaves it alone on top, to be
+// undone straight.  Only the mark is held across the two evaluations.
+
+// The rest of such a let whose form added bindings behind its own: the
+// group the general walk opens is opened at the entry, which becomes the
+// first binding as that walk makes it, and the added ones are bound, the
+// body run and the group closed as there.
+[[gnu::noinline]] Node *finish_lengthened_let(long mark, Node *value, Node *added, bool parallel) {
+    ProtectCell body;
+    ProtectScope scope(body);
+    Binding &entry = binding_stack[mark];
+    body.value = entry.value;
+    if (parallel) {
+        entry.value = value;
+    } else {
+        entry.value = entry.symbol->value;
+        entry.pending = false;
+        set_symbol_value(entry.symbol, value);
+    }
+    long outer = pending_base;
+    pending_base = mark;
+    bind_variable_list(added, parallel);
+    Node *result = eval_forms(body);
+    close_binding_group(outer, mark);
+    return result;
+}
+
+// A body of other than one form, or of a keyword, walked as next_arg reads it.
+[[gnu::noinline]] Node *eval_let_body(Node *forms) {
+    ProtectCell body;
+    ProtectScope scope(body);
+    body.value = forms;
+    return eval_forms(body);
+}
+
+// The body of such a let: one form, the usual body, needs nothing of the
+// list while it runs, and is evaluated straight.
+[[gnu::always_inline]] inline Node *run_let_body(Node *forms) {
+    if (is_cons(forms) && !forms->cdr) [[likely]] {
+        Node *form = forms->car;
+        if (is_cons(form)) [[likely]]
+            return evaluate_list_form(form);
+        if (!is_keyword(form))
+            return evaluate(form);
+    }
+    return eval_let_body(forms);
+}
+
+// The binding at mark undone once the body has ended normally: straight
+// when it is alone on top, as unbind_to would undo it, else by unbind_to.
+[[gnu::noinline]] Node *unbind_let(long mark, Node *result) {
+    if (binding_top == mark + 1) {
+        binding_top = mark;
+        const Binding &binding = binding_stack[mark];
+        set_symbol_value(binding.symbol, binding.value);
+    } else {
+        unbind_to(mark);
+    }
+    return result;
+}
+
+// The rest of such a let whose symbol is watched, so that its stores go
+// through set_symbol_value.
+[[gnu::noinline]] Node *finish_let_of_watched_symbol(long mark, Node *value) {
+    Binding &entry = binding_stack[mark];
+    Node *forms = entry.value;
+    Node *symbol = entry.symbol;
+    entry.value = symbol->value;
+    entry.pending = false;
+    set_symbol_value(symbol, value);
+    return unbind_let(mark, run_let_body(forms));
+}
+
+// An index as the optimiser must take it once a call has run: what it
+// derived from the index before is derived again, not kept in saved
+// registers across the call.
+[[gnu::always_inline]] inline long opaque_index(long index) {
+    asm("" : "+r"(index));
+    return index;
+}
+
+[[gnu::always_inline]] inline Node *run_single_binding_let(Node *args, Node *bindings, Node *symbol,
+                                                           Node *form, bool list_form,
+                                                           bool parallel) {
+    long mark = binding_top;
+    Binding *entries = binding_stack + mark;
+    entries[0] = Binding{symbol, args->cdr, true};
+    entries[1] = Binding{nullptr, bindings, true};
+    binding_top = mark + 2;
+    Node *value = list_form ? evaluate_list_form(form) : evaluate(form);
+    // An evaluation that returns leaves the stack's top where it found it
+    // (as a lambda call's entries rely on), so the second entry is on top.
+    mark = opaque_index(mark);
+    binding_top = mark + 1;
+    Binding *entry = binding_stack + mark;
+    if (Node *added = entry[1].value->cdr) [[unlikely]]
+        return finish_lengthened_let(mark, value, added, parallel);
+    symbol = entry->symbol;
+    if (symbol->sym_flags & SYM_WATCHED) [[unlikely]]
+        return finish_let_of_watched_symbol(mark, value);
+    Node *forms = entry->value;
+    entry->value = symbol->value;
+    entry->pending = false;
+    symbol->value = value;
+    Node *result = run_let_body(forms);
+    mark = opaque_index(mark);
+    if (binding_top == mark + 1) [[likely]] {
+        entry = binding_stack + mark;
+        symbol = entry->symbol;
+        if (!(symbol->sym_flags & SYM_WATCHED)) [[likely]] {
+            binding_top = mark;
+            symbol->value = entry->value;
+            return result;
+        }
+    }
+    return unbind_let(mark, result);
+}
+
+// Such a let whose form is an atom, out of the way of the usual one, whose
+// form is a list; the mode matters only to a list the form lengthened.
+[[gnu::noinline]] Node *run_let_of_atom_form(Node *args, Node *bindings, Node *symbol, Node *form,
+                                             bool parallel) {
+    return run_single_binding_let(args, bindings, symbol, form, false, parallel);
+}
+
+[[gnu::always_inline]] inline Node *eval_single_binding_let(Node *args, bool parallel) {
+    Node *bindings, *element, *rest, *symbol, *form;
+    if (!is_cons(args) || !is_cons(bindings = args->car) || bindings->cdr)
+        goto general;
+    if (!is_cons(element = bindings->car) || !is_cons(rest = element->cdr))
+        goto general;
+    symbol = element->car;
+    if (!is_symbol(symbol) || (symbol->sym_flags & SYM_KEYWORD))
+        goto general;
+    if (binding_top > binding_room_limit)
+        goto general;
+    form = rest->car;
+    if (is_cons(form))
+        return run_single_binding_let(args, bindings, symbol, form, true, parallel);
+    if (!is_keyword(form))
+        return run_let_of_atom_form(args, bindings, symbol, form, parallel);
+general:
+    return parallel ? eval_let_parallel(args) : eval_let_sequential(args);
+}
+
 } // namespace
 
 // (let (binding...) form...): the forms with the variables bound at once
 Node *builtin_let(Node *args) {
-    if (Node *symbol = single_binding_symbol(args))
-        return eval_single_binding_let(args, symbol, true);
-    return eval_let_parallel(args);
+    return eval_single_binding_let(args, true);
 }
 
 // (let* (binding...) form...): the forms with the variables bound in turn
 Node *builtin_let_star(Node *args) {
-    if (Node *symbol = single_binding_symbol(args))
-        return eval_single_binding_let(args, symbol, false);
-    return eval_let_sequential(args);
+    return eval_single_binding_let(args, false);
 }
 
 // ---- Tagged bodies ------------------------------------------------------------

@@ -195,18 +195,6 @@ inline Node *eval_place_argument_of_type(NodeType type, Node **cursor) {
     return value.value;
 }
 
-// The value of a LIST form: evaluate_form takes it straight unless the
-// attention word asks for the hook or an interrupt (a method's variables
-// change nothing for such a form).  (The fuzz build counts every evaluation
-// in evaluate, so there it goes there.)
-[[gnu::always_inline]] inline Node *evaluate_list_form(Node *form) {
-#ifndef ORVEL_FUZZ
-    if (evaluation_attention != ATTENTION_FULL) [[likely]]
-        return evaluate_form(form);
-#endif
-    return evaluate(form);
-}
-
 // The rest of a setf of exactly one pair, the place read and the value
 // computed, as the loop below takes it: a get place of the usual shape goes
 // the quick way if it can, any other the general way.

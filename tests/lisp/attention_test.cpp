@@ -39,6 +39,7 @@ const AttentionCase attention_cases[] = {
     // *evalhook* bound: the body is hooked, what follows is not.
     {"let",                      "(list (let ((*evalhook* h)) (1+ 1)) (1+ 1))",             "((hooked (1+ 1)) 2)"},
     {"let*",                     "(list (let* ((*evalhook* h)) (1+ 1)) (1+ 1))",            "((hooked (1+ 1)) 2)"},
+    {"let of a list form",       "(list (let ((*evalhook* (progn h))) (1+ 1)) (1+ 1))",     "((hooked (1+ 1)) 2)"},
     {"lambda formal",            "(setq g '(lambda (*evalhook*) (1+ 1))) (list (g h) (1+ 1))",
                                                                                             "((hooked (1+ 1)) 2)"},
     {"optional formal",          "(setq g '(lambda (&optional *evalhook*) (1+ 1))) (list (g h) (1+ 1))",
@@ -58,6 +59,7 @@ const AttentionCase attention_cases[] = {
     {"setf of self's symbol-value",
      "(list (progn (setf (symbol-value 'self) o) a) (progn (setf (symbol-value 'self) nil) a))", "(5 global)"},
     {"let of self",              "(list (let ((self o)) a) a)",                             "(5 global)"},
+    {"let of self from a list",  "(list (let ((self (progn o))) a) a)",                     "(5 global)"},
     {"lambda formal self",       "(setq g '(lambda (self) a)) (list (g o) a)",              "(5 global)"},
     {"optional formal self",     "(setq g '(lambda (&optional self) a)) (list (g o) a)",    "(5 global)"},
     {"prog variable self",       "(list (prog ((self o)) (return a)) a)",                   "(5 global)"},

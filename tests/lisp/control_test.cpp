@@ -142,6 +142,17 @@ TEST_F(ControlTest, LetBindsInParallelAndLetStarInTurn) {
         {"(let ((x 1)) :k)",           "error: too few arguments - (let ((x 1)) :k)"},
         {"(let* ((x 1)) x . 5)",       "error: too few arguments - (let* ((x 1)) x . 5)"},
         {"(setq x 'g) (let ((x 1) (y (quote))) x)",                                                                               "error: too few arguments - (quote)"},
+ // The body cut off the form while a list form runs, with a collection; the initial forms of
+ // nested lets recursing while every level's binding waits, the binding stack growing under
+ // them; a throw and an error out of the initial form: nothing is left bound.
+        {"(setq x 'g) (setq f (list 'let (list (list 'x '(progn (rplacd (cdr f) nil) (gc) (list 1 2))))"
+         " '(list x x)))"
+         "`(,(eval f) ,x ,(length f))",                                          "(((1 2) (1 2)) g 2)"},
+        {"(setq x 'g) (defun d (n) (if (= n 0) 0 (let ((x (1+ (d (1- n))))) x)))"
+         "(defun e (n) (if (= n 0) 0 (let* ((x n)) (+ x (e (1- n))))))"
+         "`(,(d 600) ,(e 200) ,x)",                                              "(600 20100 g)"},
+        {"(setq x 'g) `(,(catch 'c (let ((x (throw 'c 1))) 2)) ,(errset (let* ((x (car 1))) 2) nil) ,x)",
+                                                                                 "(1 nil g)"},
     };
     // clang-format on
     check(cases);
