@@ -175,8 +175,37 @@ def program_text(seed, mem):
     R, MEM = random.Random(seed), mem
     out = program()
     if mem:
-        out = re.sub(r'\((\+|-|\*|/|rem|<|<=|=|/=|>=|>) \(', r'(\1 (progn ', out)
+        out = ''.join(wrap_int_arguments(tokens) for tokens in map(tokenize, out.split('\n')))
     return out
+
+
+INT_OPS = set(OPS + CMPS)
+
+
+def tokenize(line):
+    return re.findall(r'"[^"]*"|[()]|\'|[^\s()\']+|\s+', line) + ['\n']
+
+
+def wrap_int_arguments(tokens):
+    # Every argument of an integer operation that is itself a call of one is
+    # wrapped in a progn, so that no argument is computed in place.
+    out, stack = [], []  # stack: [head, heads of open lists] per open list
+    for i, t in enumerate(tokens):
+        if t == '(':
+            head = next((u for u in tokens[i + 1:] if not u.isspace()), '')
+            parent = stack[-1] if stack else None
+            wrap = parent is not None and parent[0] in INT_OPS and parent[1] >= 0 and head in INT_OPS
+            out.append('(progn (' if wrap else '(')
+            if parent is not None:
+                parent[1] += 1
+            stack.append([head, -1, wrap])
+        elif t == ')':
+            out.append('))' if stack and stack.pop()[2] else ')')
+        else:
+            if stack and not t.isspace() and t != "'":
+                stack[-1][1] += 1
+            out.append(t)
+    return ''.join(out)
 
 
 def run(binary, text, timeout):
