@@ -16,9 +16,10 @@ classes, methods, sendsuper and instance variables; (expand 100) and (gc).
 Both binaries run every program (standard output with node addresses
 masked, standard error, exit status); a seed whose results differ is
 reported and its program kept in DIR (out/orvel-diff by default).
---mem adds (mem) reports and keeps the first argument of every integer
-operation an atom, so that node counts can be compared where integer
-operations are not computed in place.  --reduce FILE cuts a kept program
+--mem adds (mem) reports, keeps the first argument of every integer
+operation an atom and wraps any argument that is itself such a call in a
+progn, so that node counts can be compared with nothing computed in place
+(an integer computed in place takes no node).  --reduce FILE cuts a kept program
 down, a line at a time, to the lines that still show a difference.
 A recursion deep enough to meet the native stack guard may end differently
 in two builds whose frames differ in size: such differences are reported too.
