@@ -244,8 +244,18 @@ enum IntOperation : int {
     INT_OPERATION_DIVIDE,
     INT_OPERATION_REM,
     INT_OPERATION_LAST_FOLD = INT_OPERATION_REM,
-    INT_OPERATION_COMPARE, // the comparisons, which give no integer
+    // The comparisons, which give no integer, in the order of
+    // int_operation_compare_op.
+    INT_OPERATION_LESS,
+    INT_OPERATION_LESS_EQUAL,
+    INT_OPERATION_EQUAL_TO,
+    INT_OPERATION_NOT_EQUAL,
+    INT_OPERATION_GREATER_EQUAL,
+    INT_OPERATION_GREATER,
 };
+
+// The order_holds letter of each comparison, from INT_OPERATION_LESS on.
+constexpr char int_operation_compare_op[] = "<L=#G>";
 
 // How deep calls of folds nested in an argument form are computed in place.
 constexpr int INT_OPERATION_DEPTH = 3;
@@ -262,12 +272,12 @@ const IntOperationEntry int_operation_table[] = {
     {builtin_multiply,      INT_OPERATION_MULTIPLY},
     {builtin_divide,        INT_OPERATION_DIVIDE},
     {builtin_rem,           INT_OPERATION_REM},
-    {builtin_less,          INT_OPERATION_COMPARE},
-    {builtin_less_equal,    INT_OPERATION_COMPARE},
-    {builtin_equal_to,      INT_OPERATION_COMPARE},
-    {builtin_not_equal,     INT_OPERATION_COMPARE},
-    {builtin_greater_equal, INT_OPERATION_COMPARE},
-    {builtin_greater,       INT_OPERATION_COMPARE},
+    {builtin_less,          INT_OPERATION_LESS},
+    {builtin_less_equal,    INT_OPERATION_LESS_EQUAL},
+    {builtin_equal_to,      INT_OPERATION_EQUAL_TO},
+    {builtin_not_equal,     INT_OPERATION_NOT_EQUAL},
+    {builtin_greater_equal, INT_OPERATION_GREATER_EQUAL},
+    {builtin_greater,       INT_OPERATION_GREATER},
     {nullptr,               0},
 };
 // clang-format on
@@ -356,6 +366,15 @@ template <int Depth>
 template <int Depth>
 [[gnu::noinline]] bool pure_int_call(Node *form, int &out) {
     return pure_int_call_here<Depth>(form, out);
+}
+
+// The second argument form of an integer operation as a pure operand (see
+// pure_int_operand), to the depth the first form has; a cons already found
+// not worth computing in place is not tried again.
+[[gnu::always_inline]] inline bool pure_int_second_operand(Node *form, int &out) {
+    if (form && form->tag == LIST && (form->list_flags & LIST_NOT_IN_PLACE))
+        return false;
+    return pure_int_operand<INT_OPERATION_DEPTH>(form, out);
 }
 
 } // namespace
@@ -534,6 +553,59 @@ int int_operation_of(BuiltinHandler handler) {
         if (row->handler == handler)
             return row->code;
     return 0;
+}
+
+namespace {
+
+// The call of fn on the integers a and b as its fixed entry computes it:
+// its value, with INT_IN_PLACE_DONE; a zero divisor is left to the usual
+// path (first a), which reports it with the call's form.
+[[gnu::always_inline]] inline IntInPlace finish_int_operation(Node *fn, int a, int b) {
+    int op = static_cast<int>(fn->name_prefix);
+    if (op > INT_OPERATION_LAST_FOLD)
+        return {order_holds(a - b, int_operation_compare_op[op - INT_OPERATION_LESS]) ? true_symbol
+                                                                                      : nullptr,
+                INT_IN_PLACE_DONE};
+    int value;
+    if (!int_operation_step(op, a, b, value)) [[unlikely]]
+        return {nullptr, a};
+    return {new_int(value), INT_IN_PLACE_DONE};
+}
+
+// int_operation_in_place for any depth of nested calls, in either form.
+[[gnu::noinline]] IntInPlace int_operation_in_place_nested(Node *fn, Node *forms) {
+    int a;
+    if (!pure_int_call_here<INT_OPERATION_DEPTH - 1>(forms->car, a))
+        return {nullptr, PURE_INT_NONE};
+    Node *rest = forms->cdr;
+    int b;
+    if (!is_cons(rest) || rest->cdr || !pure_int_second_operand(rest->car, b))
+        return {nullptr, a};
+    return finish_int_operation(fn, a, b);
+}
+
+} // namespace
+
+// The usual case first: a first form whose operands are integers or
+// symbols, and a second form that is one.  It calls nothing but the
+// allocation of the result, so that it needs no frame of its own; any
+// other shape goes to int_operation_in_place_nested, which reads the forms
+// again from the start.
+IntInPlace int_operation_in_place(Node *fn, Node *forms) {
+    if (evaluation_attention) [[unlikely]]
+        return {nullptr, PURE_INT_NONE};
+    int a;
+    if (!pure_int_call_here<0>(forms->car, a)) [[unlikely]]
+        return int_operation_in_place_nested(fn, forms);
+    Node *rest = forms->cdr;
+    int b;
+    if (!is_cons(rest) || rest->cdr || !pure_int_operand<0>(rest->car, b)) [[unlikely]] {
+        Node *second = is_cons(rest) ? rest->car : nullptr;
+        if (second && second->tag == LIST && (second->list_flags & LIST_NOT_IN_PLACE))
+            return {nullptr, a}; // evaluated as usual
+        return int_operation_in_place_nested(fn, forms);
+    }
+    return finish_int_operation(fn, a, b);
 }
 
 int pure_int_value(Node *form) {

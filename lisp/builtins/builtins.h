@@ -59,6 +59,21 @@ int int_operation_of(BuiltinHandler handler);
 // does what it always did, having read nothing that changed.
 constexpr int PURE_INT_NONE = -65536; // no 16-bit value
 int pure_int_value(Node *form);
+// A call of fn, a built-in flagged SUBR_FIXED_2 and SUBR_INT_OPERATION,
+// whose argument forms are forms, the first a cons: its first form
+// computed as pure_int_value computes it and, when that succeeds and the
+// call has exactly one more form, that form too (an integer, a symbol whose
+// value is one, or such a call); then the call itself, which for two
+// integers runs nothing but the fixed entry's step: value is the call's
+// value and first INT_IN_PLACE_DONE.  Otherwise, with nothing done that
+// anyone could see, first is the first form's value or PURE_INT_NONE, and
+// the call goes on as usual from there.  Returned in two registers.
+struct IntInPlace {
+    Node *value;
+    int first;
+};
+constexpr int INT_IN_PLACE_DONE = 65536; // no 16-bit value either
+IntInPlace int_operation_in_place(Node *fn, Node *forms);
 
 // evaluate for a LIST form: evaluate_form takes it straight unless the
 // attention word asks for the hook or an interrupt (a method's variables

@@ -139,21 +139,26 @@ bool run_prog_turns(Node *body, Node **result, NextTurn &&next_turn) {
     cursor.value = body;
     for (;;) {
         kind = run_in_context(ctx, [&] {
+            // The cell holds the forms after the one that runs; the walk
+            // goes on from its own copy, which nothing else changes.  A turn
+            // starts from the body in start, and the cell takes its forms'
+            // rest before any of them runs.  The walk is tested at its end,
+            // so that a form costs one test of the list.
+            Node *rest = cursor.value;
             for (;;) {
-                // The cell holds the forms after the one that runs; the
-                // walk goes on from its own copy, which nothing else changes.
-                Node *rest = cursor.value;
-                while (is_cons(rest)) {
-                    Node *form = rest->car;
-                    rest = rest->cdr;
-                    cursor.value = rest;
-                    if (is_cons(form))
-                        evaluate_list_form(form);
-                    // else a tag
+                if (is_cons(rest)) [[likely]] {
+                    do {
+                        Node *form = rest->car;
+                        rest = rest->cdr;
+                        cursor.value = rest;
+                        if (is_cons(form))
+                            evaluate_list_form(form);
+                        // else a tag
+                    } while (is_cons(rest));
                 }
                 if (!next_turn())
                     return;
-                cursor.value = start.value;
+                rest = start.value;
             }
         });
         if (kind != CTX_GO)

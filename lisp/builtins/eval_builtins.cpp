@@ -86,18 +86,55 @@ namespace {
     return value;
 }
 
+// One symbol and one form of any other shape than the quick path's: the
+// symbol is kept while the form runs, as setq_pairs keeps it.
+[[gnu::noinline]] Node *setq_one_pair(Node *args) {
+    ProtectCell symbol;
+    ProtectScope scope(symbol);
+    symbol.value = next_arg_of_type(SYM, &args);
+    Node *value = eval_next_arg(&args);
+    assign_symbol(symbol.value, value);
+    return value;
+}
+
+// The store of the quick path when the attention word is set or the symbol
+// is watched: the symbol is kept again while the store runs.
+[[gnu::noinline]] Node *setq_attended_store(Node *symbol, Node *value) {
+    ProtectCell kept;
+    ProtectScope scope(kept);
+    kept.value = symbol;
+    assign_symbol(symbol, value);
+    return value;
+}
+
 } // namespace
 
 // The usual call, one symbol and one form, needs nothing of the form after
-// the value form but the symbol; any other shape goes the general way.
+// the value form but the symbol; any other shape goes the general way.  A
+// symbol that is no keyword and a LIST value form, the commonest pair, take
+// the quick path: its cell is pushed by hand, holding the symbol from the
+// start, and popped before the store, which nothing between can collect;
+// the store itself is made here only while it is a plain one (a jump out of
+// the form restores the chain from its context).  Any other pair goes to
+// setq_one_pair, whose fetches report the faults in the same order.
 Node *builtin_setq(Node *args) {
-    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr) {
-        ProtectCell symbol;
-        ProtectScope scope(symbol);
-        symbol.value = next_arg_of_type(SYM, &args);
-        Node *value = eval_next_arg(&args);
-        assign_symbol(symbol.value, value);
-        return value;
+    if (is_cons(args) && is_cons(args->cdr) && !args->cdr->cdr) [[likely]] {
+        Node *symbol = args->car;
+        Node *form = args->cdr->car;
+        if (is_symbol(symbol) && !(symbol->sym_flags & SYM_KEYWORD) && is_cons(form)) [[likely]] {
+            ProtectCell kept{symbol, protect_top};
+            protect_top = &kept;
+            Node *value = evaluate_list_form(form);
+            protect_top = kept.next;
+            symbol = kept.value;
+            if (evaluation_attention == ATTENTION_NONE && !(symbol->sym_flags & SYM_WATCHED))
+                [[likely]] {
+                symbol->value = value;
+                return value;
+            }
+            return setq_attended_store(symbol, value);
+        }
+        return setq_one_pair(args);
     }
     return setq_pairs(args);
 }

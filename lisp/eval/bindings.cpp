@@ -62,10 +62,13 @@ void clear_bindings() {
     pending_base = 0;
 }
 
+// Marking allocates nothing, so the stack stays where it is meanwhile: the
+// walk holds its bounds in locals, not reloading them after every call.
 void mark_binding_roots() {
-    for (long i = 0; i < binding_top; ++i) {
-        mark_node(binding_stack[i].symbol);
-        mark_node(binding_stack[i].value);
+    const Binding *const end = binding_stack + binding_top;
+    for (const Binding *entry = binding_stack; entry < end; ++entry) {
+        mark_node(entry->symbol);
+        mark_node(entry->value);
     }
 }
 

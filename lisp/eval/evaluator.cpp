@@ -336,11 +336,20 @@ inline Node *int_operand(Node *form, Node &held) {
 }
 
 // A call with exactly two argument forms of a built-in flagged SUBR_FIXED_2
-// and SUBR_INT_OPERATION, each value int_operand's; the slots as in
-// call_fixed_2.
-[[gnu::always_inline]] inline Node *run_int_operation_2(Node *fn, Node *&forms, Node *&first) {
+// and SUBR_INT_OPERATION that int_operation_in_place did not finish, whose
+// first form's value it computed in place as first_value, or PURE_INT_NONE
+// (the form is then evaluated, and flagged not to be tried again); the
+// second value is int_operand's, and the slots as in call_fixed_2.
+[[gnu::always_inline]] inline Node *run_int_operation_2(Node *fn, Node *&forms, Node *&first,
+                                                        int first_value) {
     Node held_a, held_b;
-    first = int_operand(forms->car, held_a);
+    if (first_value != PURE_INT_NONE) {
+        first = hold_int(held_a, first_value);
+    } else {
+        Node *form = forms->car;
+        form->list_flags |= LIST_NOT_IN_PLACE;
+        first = evaluate(form);
+    }
     Node *rest = forms->cdr;
     if (!is_cons(rest))
         return finish_as_list_call(fn->handler, first, nullptr, nullptr, 1, rest);
@@ -353,22 +362,23 @@ inline Node *int_operand(Node *form, Node &held) {
 
 // The same below the trace stack's last level, where the first value is
 // kept in a cell of this call.
-[[gnu::noinline, gnu::cold]] Node *call_int_operation_2_deep(Node *fn, Node *&forms) {
+[[gnu::noinline, gnu::cold]] Node *call_int_operation_2_deep(Node *fn, Node *&forms,
+                                                             int first_value) {
     ProtectCell first;
     ProtectScope scope(first);
-    return run_int_operation_2(fn, forms, first.value);
+    return run_int_operation_2(fn, forms, first.value, first_value);
 }
 
 // Such a call of fn whose forms are in forms, the caller's protected slot
 // (see run_form).  Within the trace stack the call's own frame (the
 // innermost one while its forms run, whose args slot forms is) keeps the
 // first value in its value slot, as call_fixed_2 keeps it.
-[[gnu::noinline]] Node *call_int_operation_2(Node *fn, Node *&forms) {
+[[gnu::noinline]] Node *call_int_operation_2(Node *fn, Node *&forms, int first_value) {
     int depth = trace_top;
     if (depth >= TRACE_STACK_SIZE) [[unlikely]]
-        return call_int_operation_2_deep(fn, forms);
+        return call_int_operation_2_deep(fn, forms, first_value);
     TraceFrame &frame = trace_stack[depth];
-    return run_int_operation_2(fn, frame.args, frame.value);
+    return run_int_operation_2(fn, frame.args, frame.value, first_value);
 }
 #endif
 
@@ -376,8 +386,9 @@ inline Node *int_operand(Node *form, Node &held) {
 // the first value is kept in the protected slot first while the second is
 // evaluated, and the cons of the second form in forms (the form may cut it
 // from the list: its cdr is read once the form has run).  An integer
-// operation whose first form is a cons worth a try goes on out of line,
-// where its forms may be computed in place.  A first form that is a cons of
+// operation whose first form is a cons worth a try goes on out of line:
+// int_operation_in_place finishes the call when both forms are computed in
+// place, and call_int_operation_2 does the rest.  A first form that is a cons of
 // any other call is flagged LIST_NOT_IN_PLACE the first time, so that later
 // the test costs one look at the flag.  (The fuzz build counts each
 // evaluation against its step budget, so there every form is evaluated.)
@@ -385,8 +396,12 @@ inline Node *call_fixed_2(Node *&function, Node *&forms, Node *&first) {
     Node *form = forms->car;
 #ifndef ORVEL_FUZZ
     if (is_cons(form) && worth_in_place(form)) [[unlikely]] {
-        if (function->subr_flags & SUBR_INT_OPERATION)
-            return call_int_operation_2(function, forms);
+        if (function->subr_flags & SUBR_INT_OPERATION) {
+            IntInPlace in_place = int_operation_in_place(function, forms);
+            if (in_place.first == INT_IN_PLACE_DONE) [[likely]]
+                return in_place.value;
+            return call_int_operation_2(function, forms, in_place.first);
+        }
         form->list_flags |= LIST_NOT_IN_PLACE;
     }
 #endif

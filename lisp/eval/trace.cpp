@@ -39,12 +39,14 @@ void mark_trace_roots() {
     if (!trace_stack)
         return;
     int top = trace_top < TRACE_STACK_SIZE ? trace_top : TRACE_STACK_SIZE - 1;
-    for (int i = 0; i <= top; ++i) {
-        const TraceFrame &frame = trace_stack[i];
-        mark_node(frame.form);
-        mark_node(frame.function);
-        mark_node(frame.args);
-        mark_node(frame.value);
+    // The bounds in locals: marking changes no frame, and the walk need not
+    // reload them after every call.
+    const TraceFrame *const end = trace_stack + top + 1;
+    for (const TraceFrame *frame = trace_stack; frame < end; ++frame) {
+        mark_node(frame->form);
+        mark_node(frame->function);
+        mark_node(frame->args);
+        mark_node(frame->value);
     }
 }
 

@@ -414,39 +414,131 @@ static constexpr std::array<bool, 256> holds_outside = [] {
     return table;
 }();
 
+// What the sweep does with a node, by its tag and collector bits together
+// (the index tag + 256 * gc_bits, so every value of the two bytes is in
+// bounds): free it at once (SWEEP_FREE), or look again (SWEEP_OTHER: a
+// marked node, or a dead one that holds something outside the heap).  One
+// test in place of two for the usual node of a mostly dead segment.
+enum SweepClass : std::uint8_t {
+    SWEEP_FREE = 0,
+    SWEEP_OTHER = 1,
+};
+
+static constexpr std::array<std::uint8_t, 65536> sweep_classes = [] {
+    std::array<std::uint8_t, 65536> classes{};
+    for (std::size_t head = 0; head < classes.size(); ++head) {
+        std::size_t tag = head & 0xff, bits = head >> 8;
+        if ((bits & GC_MARK) || holds_outside[tag])
+            classes[head] = SWEEP_OTHER;
+    }
+    return classes;
+}();
+
+// The node's tag and collector bits as one index of sweep_classes.
+static inline unsigned sweep_head(const Node *node) {
+    return node->tag | static_cast<unsigned>(node->gc_bits) << 8;
+}
+
 // Out of the sweep's loop, which meets such a node seldom.
 [[gnu::noinline, gnu::cold]] static void release_dead_node(Node *node) {
     if (!release_node(node))
         file_output_lost = true;
 }
 
-// Rebuilds the free list from every unmarked node, segment by segment from
-// the newest and upwards through each: the last free node of the oldest
-// segment ends at its head.  Marked nodes only lose their flag bits.
-static void sweep_segments() {
+// How a sweep goes over the nodes, chosen by how much of the heap the last
+// sweep freed (the next is likely to free about as much: a small program's
+// heap is mostly garbage, a large live structure's mostly marked).
+// Counting costs an instruction for each node counted, so a sweep counts
+// the nodes of the kind it expects fewer of, and the others follow from
+// each segment's size; a marked node is counted more cheaply than a freed
+// one.  Only the sweep's speed depends on the choice (measured on the
+// workloads in bench/lisp).
+enum SweepMode : std::uint8_t {
+    SWEEP_MOSTLY_DEAD, // more than 4/5 freed: one test a node (sweep_classes), marked counted
+    SWEEP_MIXED,       // 2/5 to 4/5 freed: the mark tested first, marked counted
+    SWEEP_MOSTLY_LIVE, // the rest: the mark tested first, freed counted
+};
+
+static SweepMode sweep_mode_for(long freed, long nodes) {
+    if (freed * 5 > nodes * 4)
+        return SWEEP_MOSTLY_DEAD;
+    return freed * 5 > nodes * 2 ? SWEEP_MIXED : SWEEP_MOSTLY_LIVE;
+}
+
+// Sweeps every segment onto the free list and returns how many nodes it
+// freed.
+template <SweepMode Mode>
+static long sweep_all_segments() {
+    constexpr bool count_marked = Mode != SWEEP_MOSTLY_LIVE;
+#if defined(__GNUC__) && defined(__SSE2__)
+    // The zero that clears a free node's head and left cell is held in one
+    // register for the whole sweep: written as a plain clear, it is made
+    // afresh for every node.
+    using ClearWords [[gnu::vector_size(16)]] = long long;
+    static_assert(sizeof(ClearWords) == offsetof(Node, right), "head and left cell");
+    ClearWords zero = {0, 0};
+    asm("" : "+x"(zero)); // opaque, so it stays in its register
+    auto clear_head = [&zero](Node *node) {
+        std::memcpy(static_cast<void *>(node), &zero, sizeof zero);
+    };
+#else
+    auto clear_head = [](Node *node) {
+        std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
+    };
+#endif
     Node *list = nullptr;
     long freed = 0;
     for (Segment *segment = segment_list; segment; segment = segment->next) {
         Node *node = segment_nodes(segment);
         Node *const end = node + segment->node_count;
+        long counted = 0;
 #pragma GCC unroll 4
         for (; node != end; ++node) {
-            if (node->gc_bits & GC_MARK) {
-                node->gc_bits = 0;
-                continue;
+            if constexpr (Mode == SWEEP_MOSTLY_DEAD) {
+                unsigned head = sweep_head(node);
+                if (sweep_classes[head] != SWEEP_FREE) [[unlikely]] {
+                    if (head & GC_MARK << 8) {
+                        node->gc_bits = 0;
+                        ++counted;
+                        continue;
+                    }
+                    release_dead_node(node);
+                }
+            } else {
+                if (node->gc_bits & GC_MARK) {
+                    node->gc_bits = 0;
+                    if constexpr (count_marked)
+                        ++counted;
+                    continue;
+                }
+                if (holds_outside[node->tag]) [[unlikely]]
+                    release_dead_node(node);
             }
-            if (holds_outside[node->tag]) [[unlikely]]
-                release_dead_node(node);
             // A free node's head (tag FREE, gc_bits, its flag byte and the
             // name prefix) and its left cell (NIL) are all zero.
-            std::memset(static_cast<void *>(node), 0, offsetof(Node, right));
+            clear_head(node);
             node->right = list;
             list = node;
-            ++freed;
+            if constexpr (!count_marked)
+                ++counted;
         }
+        freed += count_marked ? segment->node_count - counted : counted;
     }
     free_list = list;
+    return freed;
+}
+
+static SweepMode sweep_mode = SWEEP_MOSTLY_DEAD;
+
+// Rebuilds the free list from every unmarked node, segment by segment from
+// the newest and upwards through each: the last free node of the oldest
+// segment ends at its head.  Marked nodes only lose their flag bits.
+static void sweep_segments() {
+    long freed = sweep_mode == SWEEP_MOSTLY_DEAD ? sweep_all_segments<SWEEP_MOSTLY_DEAD>()
+                 : sweep_mode == SWEEP_MIXED     ? sweep_all_segments<SWEEP_MIXED>()
+                                                 : sweep_all_segments<SWEEP_MOSTLY_LIVE>();
     free_count = freed;
+    sweep_mode = sweep_mode_for(freed, node_count);
 }
 
 void collect_garbage() {

@@ -407,6 +407,10 @@ void begin_static_nodes();
 void end_static_nodes();
 // Collector roots: the heap nodes held in the cells of the area's nodes.
 void mark_static_nodes();
+// Whether the area may be compared with its copy by 32-byte vectors where
+// the processor has them (true), or only by library compares; both find the
+// same changes, and tests run each.
+extern bool static_area_by_vectors;
 
 // ---- Files of FPTR nodes ------------------------------------------------
 // Closes the node's file and leaves the node closed (file NULL).  The

@@ -2,6 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "memory/memory.h"
 
@@ -12,6 +15,7 @@ long static_node_top = 0;
 bool static_nodes_filling = false;
 long static_file_nodes_from = 0;
 long static_file_nodes_to = 0;
+bool static_area_by_vectors = true;
 
 static void reset_static_copy(); // see mark_static_nodes
 
@@ -128,21 +132,101 @@ static void reset_static_copy() {
     heap_holder_count = 0;
 }
 
+// Examines the nodes of the block [from, to) that differ from their copies.
+static void examine_block(long from, long to) {
+    for (long i = from; i < to; ++i)
+        if (std::memcmp(&static_copy[i], &static_nodes[i], sizeof(Node)) != 0)
+            examine_static_node(i);
+}
+
+static inline std::size_t area_bytes(long nodes) {
+    return static_cast<std::size_t>(nodes) * sizeof(Node);
+}
+
+// The part of the area from a block on is compared in one call; where it
+// differs, the first block that does is found and examined, and the part
+// after it is compared in one call again.  A program that stores into the
+// area between collections mostly changes one or two blocks, so the blocks
+// after the last of them take one call, not one each.
+static void compare_area_by_calls() {
+    long from = 0;
+    while (from < static_node_top && std::memcmp(&static_copy[from], &static_nodes[from],
+                                                 area_bytes(static_node_top - from)) != 0) {
+        // Some block from here on differs.
+        for (;;) {
+            long to = from + STATIC_BLOCK_NODES < static_node_top ? from + STATIC_BLOCK_NODES
+                                                                  : static_node_top;
+            if (std::memcmp(&static_copy[from], &static_nodes[from], area_bytes(to - from)) == 0) {
+                from = to;
+                continue;
+            }
+            examine_block(from, to);
+            from = to;
+            break;
+        }
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Where the processor has 32-byte integer vectors, every block is compared
+// in one pass without a call: the differences of its 32-byte pieces are
+// gathered into one vector and tested once, about three instructions a
+// piece where a library compare takes four or more, with no second pass
+// over the area when a block differs.
+static constexpr std::size_t AREA_PIECE_BYTES = 32;
+static_assert(STATIC_BLOCK_NODES * sizeof(Node) % AREA_PIECE_BYTES == 0,
+              "a full block is a whole number of pieces");
+
+// The bits in which a piece of the area differs from its copy.
+[[gnu::target("avx2"), gnu::always_inline]] static inline __m256i
+area_piece_difference(const char *copy, const char *area, std::size_t at) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(copy + at)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(area + at)));
+}
+
+[[gnu::target("avx2")]] static void compare_area_by_vectors() {
+    for (long from = 0; from < static_node_top; from += STATIC_BLOCK_NODES) {
+        auto *copy = reinterpret_cast<const char *>(&static_copy[from]);
+        auto *area = reinterpret_cast<const char *>(&static_nodes[from]);
+        __m256i differ = _mm256_setzero_si256();
+        bool differs;
+        if (from + STATIC_BLOCK_NODES <= static_node_top) {
+            constexpr std::size_t pieces = STATIC_BLOCK_NODES * sizeof(Node) / AREA_PIECE_BYTES;
+#pragma GCC unroll 24
+            for (std::size_t k = 0; k < pieces; ++k)
+                differ = _mm256_or_si256(differ,
+                                         area_piece_difference(copy, area, k * AREA_PIECE_BYTES));
+            differs = !_mm256_testz_si256(differ, differ);
+        } else { // the last block, shorter
+            std::size_t bytes = area_bytes(static_node_top - from), at = 0;
+            for (; at + AREA_PIECE_BYTES <= bytes; at += AREA_PIECE_BYTES)
+                differ = _mm256_or_si256(differ, area_piece_difference(copy, area, at));
+            differs = !_mm256_testz_si256(differ, differ) ||
+                      std::memcmp(copy + at, area + at, bytes - at) != 0;
+        }
+        if (differs) [[unlikely]]
+            examine_block(from, from + STATIC_BLOCK_NODES < static_node_top
+                                    ? from + STATIC_BLOCK_NODES
+                                    : static_node_top);
+    }
+}
+
+static bool area_vectors_supported() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+
 static void update_heap_holders() {
     if (!static_nodes || static_node_top == 0)
         return;
-    auto bytes = [](long nodes) { return static_cast<std::size_t>(nodes) * sizeof(Node); };
-    if (std::memcmp(static_copy, static_nodes, bytes(static_node_top)) == 0)
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (static_area_by_vectors && area_vectors_supported()) {
+        compare_area_by_vectors();
         return;
-    for (long from = 0; from < static_node_top; from += STATIC_BLOCK_NODES) {
-        long to = from + STATIC_BLOCK_NODES < static_node_top ? from + STATIC_BLOCK_NODES
-                                                              : static_node_top;
-        if (std::memcmp(&static_copy[from], &static_nodes[from], bytes(to - from)) == 0)
-            continue;
-        for (long i = from; i < to; ++i)
-            if (std::memcmp(&static_copy[i], &static_nodes[i], sizeof(Node)) != 0)
-                examine_static_node(i);
     }
+#endif
+    compare_area_by_calls();
 }
 
 // A node of the area counts as marked from the moment it is taken, so no

@@ -280,6 +280,18 @@ TEST_F(ArithmeticTest, NestedCalls) {
         {"(+ (- 1 :k) 2)",                    "error: too few arguments - (- 1 :k)"},
         {"(* (+ 1 2 3 :k) 2)",                "error: too few arguments - (+ 1 2 3 :k)"},
         {"(+ (+) 1)",                         "error: too few arguments - (+)"},
+        // The outer call of two integers finished at once, and its faults.
+        {"(<= (+ 2 2) 4)",                    "t"},
+        {"(/= (- 5 1) a)",                    "t"},
+        {"(> (* 2 3) (+ 2 3))",               "t"},
+        {"(= (+ 1 1) (- 3 1))",               "t"},
+        {"(rem (+ 5 2) -1)",                  "0"},
+        {"(/ (- -32767 1) -1)",               "-32768"},
+        {"(rem (+ 1 2) 0)",                   "error: division by zero - (rem (+ 1 2) 0)"},
+        {"(/ (* 3 4) (- 2 2))",               "error: division by zero - (/ (* 3 4) (- 2 2))"},
+        {"(setq q 'z) (rem (+ 1 2) q)",       "error: bad argument type - (rem (+ 1 2) q)"},
+        {"(defun k () (+ (+ 1 2) (car '(4)))) (k)", "7"},
+        {"(k)",                               "7"},
         // Such a call with one argument, or four, is an ordinary call.
         {"(+ (- 5) (+ 1 2 3 4) (1+ 1))",      "7"},
         // Operands read after a sibling's form has rebound them, and before.
@@ -330,8 +342,8 @@ TEST_F(ArithmeticTest, NestedCallsAllocateOnlyTheOuterResult) {
     without_stress();
     eval_text("(setq n 40)");
     for (const char *text :
-         {"(rem (+ n 1) 7)", "(+ (* n 2) (- n 1 1))", "(- (+ (* n n) 1) (rem n 3))",
-          "(/ (+ 1 (- n 38) 2) (* 2 (+ 1 (+ 1 1))))"}) {
+         {"(rem (+ n 1) 7)", "(rem (+ n 1 n) n)", "(+ (* n 2) (- n 1 1))",
+          "(- (+ (* n n) 1) (rem n 3))", "(/ (+ 1 (- n 38) 2) (* 2 (+ 1 (+ 1 1))))"}) {
         keep[0].value = read_text(text);
         long before = free_count;
         keep[1].value = evaluate(keep[0].value);

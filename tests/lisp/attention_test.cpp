@@ -29,6 +29,7 @@ const char OBJECT[] = "(setq A (Class 'new)) (A 'ivars '(a))"
 const AttentionCase attention_cases[] = {
     // *evalhook* set: the rest of the form is hooked.
     {"setq of the hook",         "(progn (setq *evalhook* h) (1+ 1))",                      "(hooked (1+ 1))"},
+    {"setq of the hook from a list", "(progn (setq *evalhook* (progn h)) (1+ 1))",          "(hooked (1+ 1))"},
     {"set of the hook",          "(progn (set '*evalhook* h) (1+ 1))",                      "(hooked (1+ 1))"},
     {"setf of the hook",         "(progn (setf *evalhook* h) (1+ 1))",                      "(hooked (1+ 1))"},
     {"setf of its symbol-value", "(progn (setf (symbol-value '*evalhook*) h) (1+ 1))",      "(hooked (1+ 1))"},
@@ -54,6 +55,8 @@ const AttentionCase attention_cases[] = {
     {"throw out of a let",       "(list (catch 'x (let ((*evalhook* h)) (boom))) (1+ 1))",    "(thrown 2)"},
     // self an object: variables are the method's; otherwise the global ones.
     {"setq of self",             "(list (progn (setq self o) a) (progn (setq self nil) a))", "(5 global)"},
+    {"setq of self from a list", "(list (progn (setq self (progn o)) a) (progn (setq self (progn nil)) a))",
+                                                                                            "(5 global)"},
     {"set of self",              "(list (progn (set 'self o) a) (progn (set 'self nil) a))", "(5 global)"},
     {"setf of self",             "(list (progn (setf self o) a) (progn (setf self nil) a))", "(5 global)"},
     {"setf of self's symbol-value",
@@ -69,6 +72,8 @@ const AttentionCase attention_cases[] = {
     // An assignment made once self is an object goes to the method's variable.
     {"setq right after self is set",
      "(list (progn (setq self o) (setq a 6) (setq self nil) a) (let ((self o)) a))",        "(global 6)"},
+    {"setq of a list right after self is set",
+     "(list (progn (setq self o) (setq a (+ 1 5)) (setq self nil) a) (let ((self o)) a))",  "(global 6)"},
     {"setf right after self is set",
      "(list (progn (setf self o) (setf a 7) (setf self nil) a) (let ((self o)) a))",        "(global 7)"},
     {"dolist self past its end", "(list (dolist (self (list o) a)) a)",                     "(global global)"},

@@ -303,6 +303,67 @@ TEST_F(MemoryTest, OwnedStringGivesItsBytesBack) {
     EXPECT_EQ(total_bytes, before);
 }
 
+// A heap mostly dead, about half live, and mostly live is each swept its
+// own way (the way the previous sweep's yield chose): every way frees
+// exactly the unreached nodes, gives back their owned strings, keeps what
+// is reached, and links the free list in the same order, downwards through
+// each segment.
+TEST_F(MemoryTest, EverySweepFreesTheSameNodesInTheSameOrder) {
+    without_stress();
+    struct Case {
+        const char *what;
+        int keep_every; // one node in so many is kept (with its cons)
+    };
+    const Case cases[] = {
+        {"mostly dead",     40},
+        {"about half live", 3 },
+        {"mostly live",     1 }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        init_memory(); // a bare heap of two segments: only the test's nodes live
+        protect_cells(keep[0], keep[1], keep[2], keep[3]);
+        ASSERT_TRUE(add_segment());
+        ASSERT_TRUE(add_segment());
+        keep[0].value = keep[1].value = nullptr;
+        long bytes_before = total_bytes, kept_nodes = 0, kept_bytes = 0;
+        // Fill the heap: every fifth node an owned string of six bytes.
+        for (int i = 0; free_count > 1; ++i) {
+            // Every other string is dropped in every case.
+            bool kept = i % c.keep_every == 0 && i % 10 != 5 && free_count > 2;
+            keep[1].value = i % 5 == 0 ? new_string("text.") : new_int(i);
+            if (kept) {
+                keep[0].value = new_cons(keep[1].value, keep[0].value);
+                kept_nodes += 2;
+                kept_bytes += keep[1].value->tag == STR ? 6 : 0;
+            }
+        }
+        keep[1].value = nullptr;
+        long strings_made = total_bytes - bytes_before;
+        ASSERT_GT(strings_made, kept_bytes);
+        // The first sweep sets the way of the second; both see the same heap.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            collect_garbage();
+            EXPECT_EQ(free_count, node_count - kept_nodes);
+            EXPECT_EQ(total_bytes, bytes_before + kept_bytes);
+            EXPECT_TRUE(verify_heap());
+            // Downwards within a segment: each next free node lies below the
+            // one before, except at the step to the next (older) segment.
+            long steps_up = 0;
+            for (Node *n = free_list; n && n->right; n = n->right)
+                steps_up += n->right > n;
+            EXPECT_LE(steps_up, segment_count - 1);
+        }
+        long held = 0;
+        for (Node *cell = keep[0].value; cell; cell = cell->cdr, held += 2)
+            ASSERT_TRUE(cell->car->tag == STR ? std::strcmp(cell->car->string_text, "text.") == 0
+                                              : cell->car->tag == INT);
+        EXPECT_EQ(held, kept_nodes);
+        keep[0].value = nullptr;
+    }
+}
+
 TEST_F(MemoryTest, DroppedOpenFileIsClosed) {
     std::FILE *file = std::tmpfile();
     ASSERT_NE(file, nullptr);

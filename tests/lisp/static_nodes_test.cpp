@@ -1,6 +1,7 @@
 // The static node area: start-up's nodes live outside the segments, keep what they hold alive,
 // are never freed, and are refilled by every fresh start.
 #include <cstdlib>
+#include <vector>
 
 #include "interp_fixture.h"
 #include "objects/objects.h"
@@ -134,6 +135,55 @@ TEST_F(StaticNodesTest, EveryStoreIntoTheAreaKeepsItsHeapDataAlive) {
         EXPECT_TRUE(verify_heap());
         class_class->obj_class = saved_class;
     }
+}
+
+// A store is found wherever it lies in the area: in its first node, on
+// either side of a boundary between two blocks of the compare, in the
+// area's last symbol (in its last, shorter block), and in several blocks
+// at once; by the vector compare and by the library compare alike.
+TEST_F(StaticNodesTest, StoresAnywhereInTheAreaAreFoundByEitherCompare) {
+    if (gc_stress_active)
+        without_stress();
+    // The symbols of the area at the positions wanted: the first, the last,
+    // and those next to each boundary of the 32-node blocks in between.
+    std::vector<Node *> holders;
+    long last = -1;
+    for (long i = 0; i < static_node_top; ++i) {
+        if (static_nodes[i].tag != SYM)
+            continue;
+        if (holders.empty() || i % 32 == 0 || i % 32 == 31)
+            holders.push_back(&static_nodes[i]);
+        last = i;
+    }
+    ASSERT_GE(last, 0);
+    holders.push_back(&static_nodes[last]);
+    ASSERT_GE(holders.size(), 4u);
+    for (bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vectors" : "library compares");
+        static_area_by_vectors = vectors;
+        for (Node *holder : holders) {
+            SCOPED_TRACE(holder - static_nodes);
+            Node *saved = holder->value;
+            holder->value = heap_list();
+            churn();
+            EXPECT_TRUE(is_heap_list(holder->value));
+            holder->value = saved;
+        }
+        // All at once, in several blocks, then given back between collections.
+        std::vector<Node *> saved;
+        for (Node *holder : holders) {
+            saved.push_back(holder->value);
+            holder->value = heap_list();
+        }
+        churn();
+        for (Node *holder : holders)
+            EXPECT_TRUE(is_heap_list(holder->value));
+        for (std::size_t k = 0; k < holders.size(); ++k)
+            holders[k]->value = saved[k];
+        churn();
+        EXPECT_TRUE(verify_heap());
+    }
+    static_area_by_vectors = true;
 }
 
 // A start-up symbol bound as a formal, or set by the program, holds what it
