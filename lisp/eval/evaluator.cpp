@@ -303,6 +303,8 @@ inline bool worth_in_place(const Node *form) {
 // it could not compute, is flagged not to be tried again when a cons; or,
 // where it computed none (PURE_INT_NONE), the first form is flagged so and
 // evaluated.  The value is kept in first, and the second form evaluated.
+// Its end repeats call_fixed_2's: one routine shared by both cost the
+// callers registers (objects 0.2% more instructions).
 [[gnu::always_inline]] inline Node *run_int_operation_2(Node *fn, Node *&forms, Node *&first,
                                                         int value) {
     Node *rest = forms->cdr;
