@@ -20,6 +20,16 @@ inline int wrap_int16(int v) {
     return static_cast<std::int16_t>(v);
 }
 
+// a / c (remainder false) or a % c for a divisor c that is not zero: a
+// divisor of -1 is taken apart from the native division, so the quotient
+// is the negation (-32768 stays -32768) and the remainder 0; otherwise
+// truncated toward zero, the remainder with the sign of the dividend.
+inline int divide_nonzero(bool remainder, int a, int c) {
+    if (c == -1)
+        return remainder ? 0 : wrap_int16(-a);
+    return remainder ? a % c : a / c;
+}
+
 // One combining step of arith_fold; a and c lie in the 16-bit range.
 inline int combine(char op, int a, int c) {
     switch (op) {
@@ -28,14 +38,10 @@ inline int combine(char op, int a, int c) {
     case '*': return wrap_int16(a * c);
     case '/':
     case '%':
-        // A zero divisor is an ordinary error (the break loop may open).  A
-        // divisor of -1 is taken apart from the native division: the quotient
-        // is the negation (-32768 stays -32768) and the remainder 0.
+        // A zero divisor is an ordinary error (the break loop may open).
         if (c == 0)
             lisp_error("division by zero");
-        if (c == -1)
-            return op == '/' ? wrap_int16(-a) : 0;
-        return op == '/' ? a / c : a % c; // truncated toward zero; sign of the dividend
+        return divide_nonzero(op == '%', a, c);
     case 'm': return c < a ? c : a;
     case 'M': return c > a ? c : a;
     case '&': return a & c;
@@ -290,14 +296,10 @@ const IntOperationEntry int_operation_table[] = {
     case INT_OPERATION_SUBTRACT: out = wrap_int16(a - b); return true;
     case INT_OPERATION_MULTIPLY: out = wrap_int16(a * b); return true;
     case INT_OPERATION_DIVIDE:
-        if (b == 0)
-            return false;
-        out = b == -1 ? wrap_int16(-a) : a / b;
-        return true;
     case INT_OPERATION_REM:
         if (b == 0)
             return false;
-        out = b == -1 ? 0 : a % b;
+        out = divide_nonzero(op == INT_OPERATION_REM, a, b);
         return true;
     default: return false;
     }
