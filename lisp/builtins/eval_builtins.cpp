@@ -127,6 +127,9 @@ Node *builtin_setq(Node *args) {
             Node *value = evaluate_list_form(form);
             protect_top = kept.next;
             symbol = kept.value;
+            // set_symbol_value's store for a symbol that is not watched;
+            // calling it here, with its rare path inline, costs a setq about
+            // five instructions more.
             if (evaluation_attention == ATTENTION_NONE && !(symbol->sym_flags & SYM_WATCHED))
                 [[likely]] {
                 symbol->value = value;
